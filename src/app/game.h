@@ -1,0 +1,44 @@
+#pragma once
+// One running game: the engine instance with the game's scenes and templates, the clock, the
+// preferences and the data folder. The windowed application and the headless driver both run one.
+#include <memory>
+#include <string>
+
+#include "engine/world.h"
+
+namespace fw::app {
+
+struct GameOptions {
+  std::string shippedDataDir;  // design tables, localization
+  std::string dataDir;         // preferences, save files, logs
+  bool headless = true;
+  std::string versionText;     // empty: the build's version
+};
+
+class Game {
+ public:
+  explicit Game(GameOptions options);
+  ~Game();
+
+  engine::World& world() { return *world_; }
+  const GameOptions& options() const { return options_; }
+
+  // Starts at the intro, as the application does.
+  void Start();
+  bool started() const { return started_; }
+  // One frame of 1 / target frame rate.
+  void StepFrame();
+
+ private:
+  GameOptions options_;
+  std::unique_ptr<engine::World> world_;
+  bool started_ = false;
+};
+
+// The version text of this build.
+const char* BuildVersionText();
+
+// Registers the scenes and object templates of the game with the world and the resources.
+void RegisterGameContent(engine::World& world);
+
+}  // namespace fw::app

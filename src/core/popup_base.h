@@ -1,0 +1,43 @@
+#pragma once
+// Base of every popup: slides in when created, reports OK (1) or cancel (0) once through its result
+// callback, slides out and is destroyed.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/game_event.h"
+#include "engine/behaviour.h"
+
+namespace fw {
+
+class Popup_Base : public engine::Behaviour, public EventListener {
+ public:
+  using ResultCallback = std::function<void(int32_t)>;
+
+  ResultCallback callback;
+
+  // Creation: slide from (0, 900, 0) to (0, 0, 0) over 0.5 s and register with the publisher.
+  void Awake() override;
+  // Destruction: unregister and leave the popup list.
+  void OnDestroy() override;
+  ~Popup_Base() override;
+
+  virtual void Hide();
+  virtual void OnOK();
+  virtual void Insert_callback(ResultCallback cb);
+  virtual void OnCancel();
+  void HandleEvent(const GameEvent& e) override;
+  std::string ListenerName() const override;
+
+  // True once Hide has started (the popup is sliding out).
+  bool hiding() const { return hiding_; }
+
+ protected:
+  void OnHideFinished();
+
+ private:
+  bool registered_ = false;
+  bool hiding_ = false;
+};
+
+}  // namespace fw

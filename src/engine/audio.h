@@ -1,0 +1,31 @@
+#pragma once
+// Sounds by id in the categories "BGM" (music) and "FX" (effects), with category volumes. The
+// device backend plugs in behind this; headless the calls are recorded and nothing is played.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fw::engine {
+
+class Audio {
+ public:
+  static Audio& Get();
+
+  void PlayFX(const std::string& id);
+  void PlayBGM(const std::string& id);
+  void SetVolume(const std::string& category, float volume);
+  float Volume(const std::string& category) const;
+
+  // Ids played since the last call (newest last).
+  std::vector<std::string> TakePlayed();
+
+  // Backend hooks (the window build sets them).
+  std::function<void(const std::string& id, float volume)> playFX;
+  std::function<void(const std::string& id, float volume)> playBGM;
+
+ private:
+  std::vector<std::string> played_;
+  float bgm_ = 1.f, fx_ = 1.f;
+};
+
+}  // namespace fw::engine

@@ -1,0 +1,180 @@
+#include "player/player_state.h"
+
+#include "core/constants.h"
+#include "core/game_manager.h"
+#include "engine/log.h"
+#include "engine/ticks.h"
+#include "player/local_data_manager.h"
+
+namespace fw {
+
+using engine::Log;
+
+namespace {
+
+std::string TicksText2017() { return engine::TicksToText(*engine::TicksFromDateTime({2017, 1, 1, 0, 0, 0, 0})); }
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find(sep, start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+PlayerState::PlayerState()
+    : lastFreePaperBoxTime(TicksText2017()),
+      lastWatchAdTime(TicksText2017()),
+      lastFreeFebricBoxTime(TicksText2017()) {}
+
+void PlayerState::AddGold(int64_t add) {
+  goldQueue.push_back(add);
+  if (!addingGold && goldQueue.size() <= 1) AddGoldQueue();
+}
+
+void PlayerState::AddGoldQueue() {
+  while (!goldQueue.empty()) {
+    gold += goldQueue.front();
+    goldQueue.pop_front();
+  }
+  addingGold = false;
+}
+
+int32_t PlayerState::GetMaxBasketCapacity() const {
+  auto v = GameManager::Get().ShopValue(Constants::ShopKey::BASKET_CAP, basketcap);
+  if (!v) {
+    Log::Error("GetMaxBasketCapacity : no BASKETCAP row for level " + std::to_string(basketcap));
+    return 0;
+  }
+  return static_cast<int32_t>(*v);
+}
+
+std::optional<std::string> PlayerState::SaveBasketPuffInfo() const {
+  std::optional<std::string> text;
+  for (const auto& p : BasketPuff) {
+    if (!p) continue;
+    auto d = p->GetPuffData();
+    if (!text) text.emplace();
+    *text += d.level + "," + d.state + "," + d.recoverTime + ":";
+  }
+  return text;
+}
+
+BasketPuffPtr MakeInfoPuffFromEntry(const std::string& entry) {
+  auto fields = Split(entry, ',');
+  if (fields.size() < 3) {
+    Log::Error("basket text entry \"" + entry + "\" has fewer than three fields; skipped");
+    return nullptr;
+  }
+  auto level = ParseInt32(fields[0]);
+  auto rest = ParseFloat(fields[2]);
+  if (!level || !rest) {
+    Log::Error("basket text entry \"" + entry + "\" has a level or rest time that is not a number; skipped");
+    return nullptr;
+  }
+  auto puff = std::make_shared<OneBasketPuff>();
+  puff->MakeBasketPuff(*level, fields[1], true);
+  puff->SetDeltaRecoverTime(*rest);
+  return puff;
+}
+
+void PlayerState::LoadPuffInfo(const std::optional<std::string>& text) {
+  Log::Info(text ? *text : std::string("(null)"));
+  if (!text || text->empty()) return;
+  BasketPuff.clear();
+  for (const std::string& part : Split(*text, ':')) {
+    if (part.empty() || part.front() == ',') continue;  // empty first field: the part after the last ':'
+    if (auto puff = MakeInfoPuffFromEntry(part)) BasketPuff.push_back(std::move(puff));
+  }
+}
+
+std::string PlayerState::SavePuffBookInfo() const {
+  std::string text;
+  text.reserve(kBookSize * 6);
+  for (bool b : myBookInfo) text += b ? "True:" : "False:";
+  return text;
+}
+
+void PlayerState::LoadPuffBookInfo(const std::string& text) {
+  if (text.empty()) return;
+  auto parts = Split(text, ':');
+  if (parts.size() > static_cast<size_t>(kBookSize) + 1 ||
+      (parts.size() == static_cast<size_t>(kBookSize) + 1 && !parts.back().empty()))
+    Log::Warning("book text has more than " + std::to_string(kBookSize) + " entries; the rest is ignored");
+  for (size_t i = 0; i < parts.size() && i < static_cast<size_t>(kBookSize); ++i) {
+    if (parts[i].empty()) continue;
+    myBookInfo[i] = parts[i] == "True";
+  }
+}
+
+void PlayerState::SetADInfo(const TPlayerAd& ad) {
+  FreeAdCount = ad.freeAdCount;
+  lastFreeFebricBoxTime = ad.lastFreeFebricBoxTime;
+  lastFreePaperBoxTime = ad.lastFreePaperBoxTime;
+  lastWatchAdTime = ad.lastWatchAdTime;
+}
+
+void PlayerState::SetAdventureInfo(const TPlayerAdventure& adv) {
+  highestdistance = adv.highestDistance;
+  totalmadepuff = adv.totalMadePuff;
+  treePuffCount = adv.treePuffCount;
+  LoadPuffBookInfo(adv.myBookInfo);
+}
+
+void PlayerState::SetBasketInfo(const TPlayerBasket& basket) {
+  LoadPuffInfo(basket.basketPuff);
+  highestpufflevel = basket.highestPuffLevel;
+}
+
+void PlayerState::SetPlayerInfo(const TPlayer& p) {
+  csCode = p.csCode;
+  gold = p.gold;
+  id = p.id;
+  leaf = p.leaf;
+  nickName = p.nickName;
+  platformID = p.platformID;
+}
+
+void PlayerState::SetShopInfo(const TPlayerShop& s) {
+  automerge = s.autoMerge;
+  basketcap = s.basketCap;
+  deltaAutoMergeTime = static_cast<float>(s.deltaAutoMergeTime);
+  heartprobability = s.heartProbability;
+  leafprobability = s.leafProbability;
+  makepuff = s.makePuff;
+  plusheart = s.plusHeart;
+  poopofftime = s.poopOfftime;
+  poopspeed = s.poopSpeed;
+  reducebirddamage = s.reduceBirdDamage;
+  reduceblockdamage = s.reduceBlockDamage;
+  reduceplanedamage = s.reducePlaneDamage;
+  treelevel = s.treeLevel;
+}
+
+void PlayerState::SaveGameInfo() {
+  Log::Info("SAVE Player, Basket, Adventure INFO");
+  LocalDataManager::Save(*this, {SaveFile::Basket, SaveFile::Player, SaveFile::Adventure});
+}
+
+void PlayerState::SaveShopInfo() {
+  Log::Info("SAVE SHOP INFO");
+  LocalDataManager::Save(*this, {SaveFile::Shop, SaveFile::Player});
+}
+
+void PlayerState::SaveAdventureInfo() {
+  Log::Info("SAVE ADVENTURE INFO");
+  LocalDataManager::Save(*this, {SaveFile::Adventure, SaveFile::Player});
+}
+
+void PlayerState::SaveAdInfo() {
+  Log::Info("SAVE AD INFO");
+  LocalDataManager::Save(*this, {SaveFile::Ads, SaveFile::Player});
+}
+
+}  // namespace fw
