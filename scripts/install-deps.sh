@@ -10,6 +10,8 @@ PACKAGES=(
   nlohmann-json3-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the peer of the save-file codec: a real .NET BinaryFormatter (mono's)
+  mono-mcs mono-runtime
 )
 
 missing=()

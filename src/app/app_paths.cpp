@@ -35,6 +35,5 @@ std::string DefaultSettingsPath() {
 
 std::string DefaultDataDir() { return EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/fernwick"; }
 
-std::string PersistentDataPath(const std::string& dataDir) { return dataDir + "/files"; }
 
 }  // namespace fw::app

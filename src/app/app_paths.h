@@ -11,8 +11,5 @@ std::string FindShippedDataDir(const char* argv0);
 std::string DefaultSettingsPath();
 // $XDG_DATA_HOME/fernwick (or ~/.local/share/fernwick).
 std::string DefaultDataDir();
-// The persistent data directory of the save files inside a data folder (no trailing separator: the
-// save files lie beside it, named with it as a prefix).
-std::string PersistentDataPath(const std::string& dataDir);
 
 }  // namespace fw::app

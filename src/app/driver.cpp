@@ -14,6 +14,7 @@
 #include "core/popup_base.h"
 #include "engine/file_util.h"
 #include "engine/log.h"
+#include "engine/paths.h"
 #include "engine/preferences.h"
 #include "engine/random.h"
 #include "engine/ticks.h"
@@ -125,28 +126,16 @@ bool ScenarioDriver::Evaluate(const std::vector<std::string>& expr, std::string&
     return true;
   }
   if (head == "pref" && expr.size() == 2) {
-    Preferences& prefs = Preferences::Get();
     // A stored preference prints with its own type; an absent one prints empty.
-    const std::string& key = expr[1];
-    if (!prefs.HasKey(key)) {
-      value.clear();
-      return true;
-    }
-    const std::string s = prefs.GetString(key, "\x01");
-    if (s != "\x01") {
-      value = s;
-      return true;
-    }
-    const int32_t i = prefs.GetInt(key, INT32_MIN);
-    if (i != INT32_MIN || prefs.GetInt(key, 0) == INT32_MIN) {
-      value = std::to_string(prefs.GetInt(key, 0));
-      return true;
-    }
-    value = FormatNumber(prefs.GetFloat(key, 0.f));
+    auto v = Preferences::Get().Find(expr[1]);
+    if (!v) value.clear();
+    else if (auto* s = std::get_if<std::string>(&*v)) value = *s;
+    else if (auto* i = std::get_if<int32_t>(&*v)) value = std::to_string(*i);
+    else value = FormatNumber(std::get<float>(*v));
     return true;
   }
   if (head == "file" && expr.size() == 2) {
-    value = engine::FileExists(PersistentDataPath(game_->options().dataDir) + expr[1]) ? "true" : "false";
+    value = engine::FileExists(engine::Paths::PersistentDataPath() + expr[1]) ? "true" : "false";
     return true;
   }
   error = "unknown expression \"" + Join(expr, " ") + "\"";

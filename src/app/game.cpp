@@ -5,6 +5,7 @@
 #include "core/scene_base.h"
 #include "engine/file_util.h"
 #include "engine/log.h"
+#include "engine/paths.h"
 #include "engine/preferences.h"
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
@@ -48,7 +49,9 @@ void RegisterGameContent(World& world) {
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
   if (options_.versionText.empty()) options_.versionText = BuildVersionText();
   engine::Resources::Get().SetDataDir(options_.shippedDataDir);
-  if (auto st = engine::MakeDirs(options_.dataDir); !st) Log::Error("data folder: " + st.error());
+  engine::Paths::SetDataDir(options_.dataDir);
+  for (const std::string& dir : {options_.dataDir, engine::Paths::PersistentDataPath()})
+    if (auto st = engine::MakeDirs(dir); !st) Log::Error("data folder: " + st.error());
   engine::Preferences::Get().Open(options_.dataDir + "/prefs.json");
   RegisterGameContent(*world_);
 }

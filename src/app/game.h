@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/settings.h"
 #include "engine/world.h"
 
 namespace fw::app {
@@ -13,6 +14,7 @@ struct GameOptions {
   std::string dataDir;         // preferences, save files, logs
   bool headless = true;
   std::string versionText;     // empty: the build's version
+  Settings settings;
 };
 
 class Game {

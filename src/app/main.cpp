@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   options.shippedDataDir = fw::app::FindShippedDataDir(argv[0]);
   options.dataDir = dataDir;
   options.headless = true;
+  options.settings = fw::app::Settings::Load(fw::app::DefaultSettingsPath());
   fw::app::Game game(options);
   game.Start();
   for (int i = 0; i < 3 * game.world().targetFrameRate(); ++i) game.StepFrame();

@@ -19,6 +19,8 @@ class Preferences {
   void Clear();  // forgets every key (in memory; written on the next change)
 
   bool HasKey(const std::string& key) const;
+  // The stored value with its type, or nullopt.
+  std::optional<Value> Find(const std::string& key) const;
   void DeleteKey(const std::string& key);
 
   std::string GetString(const std::string& key, const std::string& def = "") const;
@@ -36,7 +38,6 @@ class Preferences {
   static Preferences& Get();
 
  private:
-  std::optional<Value> Find(const std::string& key) const;
   void Changed();
 
   std::string path_;

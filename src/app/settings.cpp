@@ -1,0 +1,51 @@
+#include "app/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/file_util.h"
+#include "engine/log.h"
+
+namespace fw::app {
+
+using engine::Log;
+
+namespace {
+template <class T>
+void Take(const nlohmann::json& j, const char* key, T& out, const std::string& path) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (it->is_boolean()) return void(out = it->template get<bool>());
+  } else {
+    if (it->is_string()) return void(out = it->template get<std::string>());
+  }
+  Log::Error("settings " + path + ": \"" + key + "\" has the wrong type; the default stands");
+}
+}  // namespace
+
+Settings Settings::Load(const std::string& path) {
+  Settings s;
+  if (!engine::FileExists(path)) return s;
+  auto text = engine::ReadFile(path);
+  if (!text) {
+    Log::Error("settings: " + text.error());
+    return s;
+  }
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    Log::Error("settings " + path + " is not a JSON object; the defaults stand");
+    return s;
+  }
+  Take(j, "server", s.serverUrl, path);
+  Take(j, "ca_file", s.caFile, path);
+  Take(j, "save_library_name", s.saveLibraryName, path);
+  Take(j, "leaderboard_best_distance", s.leaderboardBestDistance, path);
+  Take(j, "leaderboard_puffs_made", s.leaderboardPuffsMade, path);
+  Take(j, "ads_app_key", s.adsAppKey, path);
+  Take(j, "promoted_app_package", s.promotedAppPackage, path);
+  Take(j, "promoted_app_store_url", s.promotedAppStoreUrl, path);
+  Take(j, "analytics", s.analytics, path);
+  return s;
+}
+
+}  // namespace fw::app

@@ -1,0 +1,29 @@
+#pragma once
+// Settings that are not part of the game's logic: where the server is, which certificate authority
+// to trust, the ids of outside services. One JSON file; every key optional; the command line may
+// override each.
+#include <string>
+
+namespace fw::app {
+
+struct Settings {
+  // The game server's base address; empty: the embedded server.
+  std::string serverUrl;
+  // A certificate authority file to trust for the server (the embedded server's own).
+  std::string caFile;
+  // The library name written into save files.
+  std::string saveLibraryName = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+  std::string leaderboardBestDistance;
+  std::string leaderboardPuffsMade;
+  std::string adsAppKey;
+  std::string promotedAppPackage;
+  std::string promotedAppStoreUrl;
+  // Write analytics events to a file in the data folder.
+  bool analytics = true;
+
+  // Reads the file; a missing file gives the defaults, a file that does not parse (or a key of the
+  // wrong type) is logged and the defaults stand for what could not be read.
+  static Settings Load(const std::string& path);
+};
+
+}  // namespace fw::app
