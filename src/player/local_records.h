@@ -1,0 +1,141 @@
+#pragma once
+// The six save records: the five local save files (player, shop, basket, adventure, ads) and the
+// combined backup record, each stored as one MS-NRBF stream with the class and member names that
+// earlier installations (which wrote them with .NET's BinaryFormatter) used.
+//
+// Every member starts at the value a new player has, so a file that lacks a member reads as that
+// start value. Decoding reads members by name: extra members are ignored, a member of another type
+// (an Int64 where an Int32 belongs, say) makes the whole record unreadable.
+//
+// The book (`mybookinfo`) is a bool array of 80 entries. A stored array of another length is
+// accepted: a shorter one sets its entries and leaves the rest false, a longer one gives its first
+// 80 entries and the rest are dropped; a null array reads as an empty book.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/result.h"
+
+namespace fw {
+
+// The library name written into every save stream: the script library of the earlier
+// installations. Reading accepts any library name.
+inline constexpr char kSaveLibraryName[] = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+
+inline constexpr size_t kBookEntries = 80;
+using BookArray = std::array<bool, kBookEntries>;
+
+// Decimal tick text of 1 January 2017 00:00 local time, the start value of the free-time stamps.
+const std::string& StartTickText();
+
+struct LocalPlayerData {
+  int64_t id = 0;
+  std::optional<std::string> cs_code;
+  int64_t gold = 0;
+  int64_t leaf = 0;
+  std::optional<std::string> platformId;
+  std::optional<std::string> nickname;
+  bool operator==(const LocalPlayerData&) const = default;
+};
+
+struct LocalShopData {
+  int32_t makepuff = 1;
+  int32_t automerge = 1;
+  int32_t treelevel = 1;
+  int32_t basketcap = 1;
+  int32_t poopspeed = 1;
+  int32_t poopofftime = 1;
+  int32_t heartprobability = 1;
+  int32_t leafprobability = 1;
+  int32_t reduceblockdamage = 1;
+  int32_t reduceplanedamage = 1;
+  int32_t reducebirddamage = 1;
+  int32_t plusheart = 1;
+  float deltaAutoMergeTime = 0;
+  bool operator==(const LocalShopData&) const = default;
+};
+
+struct LocalBasketData {
+  std::optional<std::string> basketpuff_str;  // the basket text; absent for an empty basket
+  int32_t highestpufflevel = 1;
+  bool operator==(const LocalBasketData&) const = default;
+};
+
+struct LocalAdventureData {
+  double highestdistance = 0;
+  int64_t totalmadepuff = 0;
+  int32_t treepuffcount = 3;
+  BookArray mybookinfo{};
+  bool operator==(const LocalAdventureData&) const = default;
+};
+
+struct LocalAdsData {
+  int32_t freeAdCount = 0;
+  std::optional<std::string> lastFreeFabricBoxTime = StartTickText();
+  std::optional<std::string> lastFreePaperBoxTime = StartTickText();
+  std::optional<std::string> lastWatchAdTime = StartTickText();
+  bool operator==(const LocalAdsData&) const = default;
+};
+
+// The backup record: the members of the five local records, in the order player, shop, basket,
+// adventure, ads.
+struct FernwickPlayerData {
+  int64_t id = 0;
+  std::optional<std::string> cs_code;
+  int64_t gold = 0;
+  int64_t leaf = 0;
+  std::optional<std::string> platformId;
+  std::optional<std::string> nickname;
+  int32_t makepuff = 1;
+  int32_t automerge = 1;
+  int32_t treelevel = 1;
+  int32_t basketcap = 1;
+  int32_t poopspeed = 1;
+  int32_t poopofftime = 1;
+  int32_t heartprobability = 1;
+  int32_t leafprobability = 1;
+  int32_t reduceblockdamage = 1;
+  int32_t reduceplanedamage = 1;
+  int32_t reducebirddamage = 1;
+  int32_t plusheart = 1;
+  float deltaAutoMergeTime = 0;
+  std::optional<std::string> basketpuff_str;
+  int32_t highestpufflevel = 1;
+  double highestdistance = 0;
+  int64_t totalmadepuff = 0;
+  int32_t treepuffcount = 3;
+  BookArray mybookinfo{};
+  int32_t freeAdCount = 0;
+  std::optional<std::string> lastFreeFabricBoxTime = StartTickText();
+  std::optional<std::string> lastFreePaperBoxTime = StartTickText();
+  std::optional<std::string> lastWatchAdTime = StartTickText();
+  bool operator==(const FernwickPlayerData&) const = default;
+};
+
+// The five local records taken from the backup record.
+LocalPlayerData LocalPlayerDataFrom(const FernwickPlayerData& data);
+LocalShopData LocalShopDataFrom(const FernwickPlayerData& data);
+LocalBasketData LocalBasketDataFrom(const FernwickPlayerData& data);
+LocalAdventureData LocalAdventureDataFrom(const FernwickPlayerData& data);
+LocalAdsData LocalAdsDataFrom(const FernwickPlayerData& data);
+
+// One record as a whole MS-NRBF stream, laid out as BinaryFormatter lays it out.
+std::string Encode(const LocalPlayerData& record, const std::string& libraryName = kSaveLibraryName);
+std::string Encode(const LocalShopData& record, const std::string& libraryName = kSaveLibraryName);
+std::string Encode(const LocalBasketData& record, const std::string& libraryName = kSaveLibraryName);
+std::string Encode(const LocalAdventureData& record, const std::string& libraryName = kSaveLibraryName);
+std::string Encode(const LocalAdsData& record, const std::string& libraryName = kSaveLibraryName);
+std::string Encode(const FernwickPlayerData& record, const std::string& libraryName = kSaveLibraryName);
+
+// One record from an MS-NRBF stream whose root object is a class of the record's name; any
+// library name. Defined for the six record types above.
+template <class T>
+engine::Result<T> Decode(std::string_view bytes);
+
+// The class name a record type is stored under ("LocalPlayerData", ...).
+template <class T>
+const char* RecordClassName();
+
+}  // namespace fw
