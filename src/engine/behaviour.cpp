@@ -1,5 +1,9 @@
 #include "engine/behaviour.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 #include "engine/world.h"
@@ -42,7 +46,10 @@ void Behaviour::StopAllCoroutines() {
 
 std::string Behaviour::DebugName() const {
   std::string n = removed() ? std::string("(removed)") : gameObject().name;
-  return n + " (" + typeid(*this).name() + ")";
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> type(abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status),
+                                              std::free);
+  return n + " (" + (status == 0 && type ? type.get() : typeid(*this).name()) + ")";
 }
 
 }  // namespace fw::engine
