@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
-  nlohmann-json3-dev
+  nlohmann-json3-dev libbox2d-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the peer of the save-file codec: a real .NET BinaryFormatter (mono's)

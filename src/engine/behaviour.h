@@ -9,6 +9,8 @@
 
 namespace fw::engine {
 
+class Collider2D;
+
 class Behaviour : public Component {
  public:
   ~Behaviour() override;
@@ -33,6 +35,9 @@ class Behaviour : public Component {
   virtual void OnPress(bool /*pressed*/) {}
   virtual void OnClick() {}
   virtual void OnDrag(Vec2 /*delta*/) {}
+  // Contact begins of the last physics step: with a trigger, or between two solid colliders.
+  virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+  virtual void OnCollisionEnter2D(Collider2D& /*other*/) {}
 
   // Starts a routine hosted by this behaviour: it runs now up to its first wait.
   RoutineId StartCoroutine(Routine routine);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/log.h"
+#include "engine/physics/physics.h"
 #include "engine/tween.h"
 
 namespace fw::engine {
@@ -43,6 +44,7 @@ World::World()
     : sceneRoot_(std::make_shared<GameObject>("(scene)", this)),
       persistentRoot_(std::make_shared<GameObject>("(persistent)", this)),
       tweens_(std::make_unique<TweenEngine>()),
+      physics_(std::make_unique<PhysicsWorld>()),
       clock_(std::make_unique<RealClock>()),
       previous_(g_current) {
   persistentRoot_->persistent_ = true;
@@ -234,7 +236,9 @@ void World::RunFixedSteps(double dt) {
     inFixedStep_ = true;
     RunStarts();  // Start always runs before a behaviour's first FixedUpdate
     ForEachBehaviour([](Behaviour& b) { Guarded(b, "FixedUpdate", [&] { b.FixedUpdate(); }); });
+    physics_->Step(kFixedDeltaTime);
     if (hooks_.physicsStep) hooks_.physicsStep(kFixedDeltaTime);
+    physics_->DeliverContacts();
     if (hooks_.contacts) hooks_.contacts();
     inFixedStep_ = false;
   }

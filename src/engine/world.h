@@ -27,6 +27,7 @@
 namespace fw::engine {
 
 class TweenEngine;
+class PhysicsWorld;
 
 class World {
  public:
@@ -96,6 +97,7 @@ class World {
 
   // --- services ---
   TweenEngine& tweens() { return *tweens_; }
+  PhysicsWorld& physics() { return *physics_; }
   TrustedClock& clock() { return *clock_; }
   void SetClock(std::unique_ptr<TrustedClock> clock) { clock_ = std::move(clock); }
 
@@ -138,6 +140,7 @@ class World {
   std::vector<bool> pendingFocus_;
   Hooks hooks_;
   std::unique_ptr<TweenEngine> tweens_;
+  std::unique_ptr<PhysicsWorld> physics_;
   std::unique_ptr<TrustedClock> clock_;
   double time_ = 0;
   double accumulator_ = 0;

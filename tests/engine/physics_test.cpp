@@ -1,0 +1,154 @@
+#include "engine/physics/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/world.h"
+
+namespace fw::engine {
+namespace {
+
+struct ContactLog : Behaviour {
+  std::vector<std::string> triggers, collisions;
+  bool destroyOther = false;
+  void OnTriggerEnter2D(Collider2D& other) override {
+    triggers.push_back(other.gameObject().name);
+    if (destroyOther) other.gameObject().Destroy();
+  }
+  void OnCollisionEnter2D(Collider2D& other) override { collisions.push_back(other.gameObject().name); }
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  GameObject& Box(const std::string& name, Vec2 at, Vec2 size, bool trigger, std::optional<BodyType> body) {
+    GameObject& o = world.CreateObject(name);
+    o.localPosition = {at.x, at.y, 0};
+    if (body) o.AddComponent<Rigidbody2D>().bodyType = *body;
+    auto& c = o.AddComponent<BoxCollider2D>();
+    c.size = size;
+    c.isTrigger = trigger;
+    o.AddComponent<ContactLog>();
+    world.FlushAwake();
+    return o;
+  }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) world.Frame(World::kFixedDeltaTime);
+  }
+  World world;
+};
+
+TEST_F(PhysicsTest, PointHitsFollowTheObject) {
+  GameObject& cell = Box("cell", {100, 100}, {50, 50}, true, std::nullopt);
+  auto& physics = world.physics();
+  EXPECT_EQ(physics.OverlapPoint({110, 120}), cell.GetComponent<Collider2D>());
+  EXPECT_EQ(physics.OverlapPoint({130, 100}), nullptr);
+  EXPECT_TRUE(physics.Raycast({90, 90}, {0, 0}));
+
+  cell.localPosition = {300, 300, 0};  // moved by game code, no step in between
+  EXPECT_EQ(physics.OverlapPoint({110, 120}), nullptr);
+  EXPECT_NE(physics.OverlapPoint({310, 290}), nullptr);
+
+  cell.localScale = {2, 2, 1};  // a scaled object has a larger collider after the next step
+  Steps(1);
+  EXPECT_NE(physics.OverlapPoint({340, 340}), nullptr);
+
+  RaycastHit2D hit = physics.Raycast({0, 300}, {1, 0}, 1000);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit.point.x, 250, 0.5);
+  EXPECT_NEAR(hit.distance, 250, 0.5);
+  EXPECT_FALSE(physics.Raycast({0, 0}, {0, -1}, 1000));
+
+  cell.Destroy();
+  Steps(1);
+  EXPECT_EQ(physics.colliderCount(), 0u);
+  EXPECT_EQ(physics.OverlapPoint({310, 290}), nullptr);
+}
+
+TEST_F(PhysicsTest, OverlappingTriggersReportOneBeginToBothSides) {
+  GameObject& a = Box("a", {100, 100}, {60, 60}, true, BodyType::Kinematic);
+  GameObject& b = Box("b", {130, 100}, {60, 60}, true, BodyType::Kinematic);
+  GameObject& far = Box("far", {400, 400}, {60, 60}, true, BodyType::Kinematic);
+  Steps(5);
+  EXPECT_EQ(a.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"b"});
+  EXPECT_EQ(b.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"a"});
+  EXPECT_TRUE(far.GetComponent<ContactLog>()->triggers.empty());
+  // Kinematic bodies stay where their objects put them.
+  EXPECT_FLOAT_EQ(a.localPosition.x, 100);
+
+  far.localPosition = {150, 110, 0};
+  Steps(1);
+  EXPECT_EQ(far.GetComponent<ContactLog>()->triggers.size(), 2u);
+}
+
+TEST_F(PhysicsTest, CollidersWithoutBodiesMakeNoContacts) {
+  GameObject& a = Box("a", {100, 100}, {60, 60}, true, std::nullopt);
+  Box("b", {110, 100}, {60, 60}, true, std::nullopt);
+  Steps(3);
+  EXPECT_TRUE(a.GetComponent<ContactLog>()->triggers.empty());
+}
+
+TEST_F(PhysicsTest, DynamicBodiesFallAndLandOnSolidGround) {
+  world.physics().SetGravity({0, -981});
+  GameObject& ball = Box("ball", {100, 300}, {20, 20}, false, BodyType::Dynamic);
+  ball.GetComponent<Rigidbody2D>()->fixedRotation = true;
+  Box("ground", {100, 50}, {400, 20}, false, std::nullopt);
+  Steps(10);
+  EXPECT_LT(ball.localPosition.y, 300);
+  EXPECT_LT(ball.GetComponent<Rigidbody2D>()->velocity().y, 0);
+  Steps(200);
+  EXPECT_NEAR(ball.localPosition.y, 70, 2);  // resting on the ground's top at 60
+  EXPECT_EQ(ball.GetComponent<ContactLog>()->collisions, std::vector<std::string>{"ground"});
+
+  ball.GetComponent<Rigidbody2D>()->SetVelocity({0, 500});
+  Steps(1);
+  EXPECT_GT(ball.localPosition.y, 70);
+}
+
+TEST_F(PhysicsTest, AHandlerMayDestroyTheOtherObject) {
+  GameObject& eater = Box("eater", {100, 100}, {60, 60}, true, BodyType::Kinematic);
+  eater.GetComponent<ContactLog>()->destroyOther = true;
+  Box("coin1", {110, 100}, {20, 20}, true, BodyType::Kinematic);
+  Box("coin2", {90, 100}, {20, 20}, true, BodyType::Kinematic);
+  Steps(3);
+  EXPECT_EQ(eater.GetComponent<ContactLog>()->triggers.size(), 2u);
+  EXPECT_EQ(world.Find("coin1"), nullptr);
+  EXPECT_EQ(world.Find("coin2"), nullptr);
+  EXPECT_EQ(world.physics().colliderCount(), 1u);
+}
+
+TEST_F(PhysicsTest, DisabledCollidersLeaveTheWorld) {
+  GameObject& a = Box("a", {100, 100}, {60, 60}, true, BodyType::Kinematic);
+  a.SetActive(false);
+  EXPECT_EQ(world.physics().OverlapPoint({100, 100}), nullptr);
+  a.SetActive(true);
+  EXPECT_NE(world.physics().OverlapPoint({100, 100}), nullptr);
+}
+
+}  // namespace
+}  // namespace fw::engine
+
+namespace fw::engine {
+namespace {
+
+TEST(PhysicsShapes, CirclesAndPolygons) {
+  World world;
+  GameObject& round = world.CreateObject("round");
+  round.localPosition = {100, 100, 0};
+  round.AddComponent<CircleCollider2D>().radius = 30;
+  GameObject& tri = world.CreateObject("tri");
+  tri.AddComponent<PolygonCollider2D>().points = {{0, 0}, {100, 0}, {0, 100}};
+  GameObject& bad = world.CreateObject("bad");
+  bad.AddComponent<PolygonCollider2D>().points = {{0, 0}, {100, 0}, {200, 0}};  // a line, no polygon
+  world.FlushAwake();
+  auto& physics = world.physics();
+  EXPECT_EQ(physics.OverlapPoint({120, 100}), round.GetComponent<Collider2D>());
+  EXPECT_EQ(physics.OverlapPoint({125, 125}), nullptr);  // inside the square, outside the circle
+  EXPECT_EQ(physics.OverlapPoint({20, 20}), tri.GetComponent<Collider2D>());
+  EXPECT_EQ(physics.OverlapPoint({70, 70}), nullptr);
+  EXPECT_EQ(physics.OverlapPointAll({110, 90}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace fw::engine
