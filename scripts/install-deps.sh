@@ -12,6 +12,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the peer of the save-file codec: a real .NET BinaryFormatter (mono's)
   mono-mcs mono-runtime
+  # art: the sprites' SVG files are rendered to PNG at build time; the asset check runs on python3
+  librsvg2-bin python3
 )
 
 missing=()
