@@ -1,10 +1,30 @@
 #pragma once
-// Where the save operations of the player state write: the five local save files. The file store
-// plugs in behind SaveBackend; until one is set, writes are only recorded.
+// The five local save files (player, shop, basket, adventure, ads) and the backup record file:
+// where they lie, writing them and reading them back.
+//
+// Paths. Each path is the persistent data directory's path with the file name appended directly,
+// with no separator ("<data>/files" + "player.dat" = "<data>/filesplayer.dat"), so the files lie
+// beside that directory; earlier installations keep their files there. The paths are computed
+// when first used once the data folder is set, and again when the data folder changes.
+//
+// Writing. A record is encoded on the calling thread and handed to one background writer, which
+// writes the files in the order of the calls; each file keeps its previous good save as
+// "<path>.bak" and is replaced atomically (the sequence and why a crash cannot lose a save are in
+// save_writer.h). `Flush` waits until everything queued is on disk: the game calls it before it
+// quits, and every read below flushes first, so a read always sees the latest save. A failed
+// write (full disk, read-only folder) is logged with the path and the error, on the calling
+// thread at the next save or flush, and leaves the files on disk as they were.
+//
+// Reading a file F (`LoadData`). F is read. When F exists but does not hold a readable record,
+// it is renamed to "F.corrupt-<n>" (never deleted) and F.bak is read instead; a good F.bak is also
+// copied back to F, so the set of save files stays whole. When neither reads, the load fails
+// and the log names the lost file.
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/result.h"
+#include "player/local_records.h"
 
 namespace fw {
 
@@ -13,20 +33,50 @@ class PlayerState;
 enum class SaveFile { Player, Shop, Basket, Adventure, Ads };
 const char* SaveFileName(SaveFile f);  // "player.dat", ...
 
-class SaveBackend {
- public:
-  virtual ~SaveBackend() = default;
-  virtual void Write(SaveFile file, const PlayerState& state) = 0;
-};
-
 class LocalDataManager {
  public:
-  // Writes the files in the given order.
-  static void Save(const PlayerState& state, std::initializer_list<SaveFile> files);
-  static void SetBackend(std::unique_ptr<SaveBackend> backend);
-  static SaveBackend* backend();
+  // The persistent data directory, and the paths of the six files. All empty while no data
+  // folder is set; nothing is then written or read.
+  static const std::string& rootDataPath();
+  static const std::string& playerDataPath();
+  static const std::string& shopDataPath();
+  static const std::string& basketDataPath();
+  static const std::string& adventureDataPath();
+  static const std::string& adsDataPath();
+  static const std::string& fernwickPlayerDataPath();
+  static const std::string& PathOf(SaveFile file);
+  // Computes the paths again at their next use.
+  static void RecomputePaths();
 
-  // Every file written since the last call, in order (diagnostics and tests).
+  // The library name written into the streams (kSaveLibraryName unless the settings name another).
+  static void SetLibraryName(std::string name);
+  static const std::string& libraryName();
+
+  // Whether each of the five local save files exists (the backup record file does not count).
+  static bool isSavedAllLocal();
+
+  // Queues the record's stream for `path`; the file is replaced once the writer gets to it.
+  // Defined for the six record types.
+  template <class T>
+  static void SaveData(const T& record, const std::string& path);
+  // Reads the record at `path` by the rule above. Defined for the six record types.
+  template <class T>
+  static engine::Result<T> LoadData(const std::string& path);
+  // Writes the five local files from the backup record: player, shop, basket, adventure, ads.
+  static void OverwriteLocalDataFromGdrive(const FernwickPlayerData& data);
+
+  // The start from the local files: reads all five, in the order ads, adventure, basket,
+  // player, shop, and fills the state from them (SetLocalAdsData ... SetLocalShopData). When any
+  // one cannot be read (the log names it), returns false and the state is left as it was.
+  static bool LoadAllInto(PlayerState& state);
+
+  // Writes the files of the player state in the given order (the save operations of PlayerState).
+  static void Save(const PlayerState& state, std::initializer_list<SaveFile> files);
+  // Waits until every queued write is on disk. Fails with the errors of the writes that failed
+  // since the previous Flush (they are logged already).
+  static engine::Status Flush();
+
+  // Every file handed to the writer since the last call, in order (diagnostics and tests).
   static std::vector<SaveFile> TakeWritten();
 };
 
