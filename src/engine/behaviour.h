@@ -35,6 +35,15 @@ class Behaviour : public Component {
   virtual void OnPress(bool /*pressed*/) {}
   virtual void OnClick() {}
   virtual void OnDrag(Vec2 /*delta*/) {}
+
+  // Named fields for tools such as the scenario driver (`field TARGET.NAME`): the value of the
+  // field `name` as text, false when this behaviour has no such field. FW_FIELDS (in
+  // engine/field_reflection.h) writes both for a list of members.
+  virtual bool GetField(const std::string& /*name*/, std::string& /*out*/) const { return false; }
+  enum class FieldSet { NoSuchField, Done, BadValue };
+  virtual FieldSet SetField(const std::string& /*name*/, const std::string& /*value*/) {
+    return FieldSet::NoSuchField;
+  }
   // Contact begins of the last physics step: with a trigger, or between two solid colliders.
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
   virtual void OnCollisionEnter2D(Collider2D& /*other*/) {}

@@ -1,0 +1,304 @@
+#include "app/driver_widgets.h"
+
+#include <map>
+
+#include "app/fields.h"
+#include "app/game.h"
+#include "engine/input.h"
+#include "engine/render/screenshot.h"
+#include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_input.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_popup_list.h"
+#include "engine/ui/ui_sprite.h"
+#include "engine/world.h"
+
+namespace fw::app {
+
+using engine::GameObject;
+using engine::World;
+
+namespace {
+
+std::map<std::string, DriverTargetResolver>& Resolvers() {
+  static std::map<std::string, DriverTargetResolver> r;
+  return r;
+}
+
+// The component on the object, else the first one below it.
+template <class T>
+T* Own(GameObject& obj) {
+  if (T* t = obj.GetComponent<T>()) return t;
+  auto below = obj.GetComponentsInChildren<T>(true);
+  return below.empty() ? nullptr : below.front();
+}
+
+GameObject* SearchBelow(GameObject& obj, const std::string& name) {
+  for (const auto& c : obj.children())
+    if (!c->removed())
+      if (GameObject* hit = c->Search(name); hit && !hit->removed()) return hit;
+  return nullptr;
+}
+
+std::string Join(const std::vector<std::string>& parts, size_t from) {
+  std::string s;
+  for (size_t i = from; i < parts.size(); ++i) s += (i > from ? " " : "") + parts[i];
+  return s;
+}
+
+}  // namespace
+
+void RegisterDriverTarget(const std::string& name, DriverTargetResolver resolver) {
+  Resolvers()[name] = std::move(resolver);
+}
+
+GameObject* FindDriverTarget(World& world, const std::string& target, std::string& error) {
+  if (target.empty()) {
+    error = "missing target";
+    return nullptr;
+  }
+  if (target[0] == '#') {
+    std::string name = target.substr(1), arg;
+    if (const size_t open = name.find('['); open != std::string::npos) {
+      if (name.back() != ']') {
+        error = "bad target " + target;
+        return nullptr;
+      }
+      arg = name.substr(open + 1, name.size() - open - 2);
+      name = name.substr(0, open);
+    }
+    auto it = Resolvers().find(name);
+    if (it == Resolvers().end()) {
+      error = "no game target #" + name;
+      return nullptr;
+    }
+    GameObject* obj = it->second ? it->second(arg) : nullptr;
+    if (!obj || obj->removed()) error = "no object for " + target;
+    return obj && !obj->removed() ? obj : nullptr;
+  }
+  GameObject* obj = nullptr;
+  size_t from = 0;
+  while (from <= target.size()) {
+    const size_t slash = target.find('/', from);
+    const std::string part = target.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    obj = obj ? SearchBelow(*obj, part) : world.Find(part);
+    if (!obj) {
+      error = "no object named " + (from == 0 ? part : target);
+      return nullptr;
+    }
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  return obj;
+}
+
+engine::Vec2 DriverTargetPoint(GameObject& obj) {
+  if (auto* c = obj.GetComponent<engine::UIBoxCollider>()) return c->worldCenter();
+  if (auto* w = obj.GetComponent<engine::UIWidget>()) return w->worldRect().center();
+  const engine::Vec3 p = obj.position();
+  return {p.x, p.y};
+}
+
+bool IsWidgetExpression(const std::string& head) {
+  return head == "text" || head == "active" || head == "sprite" || head == "fill" || head == "alpha" ||
+         head == "pos" || head == "depth" || head == "field";
+}
+
+bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr, std::string& value,
+                              std::string& error) {
+  const std::string& head = expr[0];
+  if (expr.size() != 2) {
+    error = head + " needs one TARGET";
+    return false;
+  }
+  if (head == "field") {
+    const size_t dot = expr[1].rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == expr[1].size()) {
+      error = "field needs TARGET.NAME";
+      return false;
+    }
+    GameObject* obj = FindDriverTarget(world, expr[1].substr(0, dot), error);
+    if (!obj) return false;
+    const std::string name = expr[1].substr(dot + 1);
+    for (auto* b : obj->GetComponents<engine::Behaviour>())
+      if (b->GetField(name, value)) return true;
+    error = obj->name + " has no field " + name;
+    return false;
+  }
+  if (head == "active") {
+    std::string ignored;
+    GameObject* obj = FindDriverTarget(world, expr[1], ignored);
+    value = obj && obj->activeInHierarchy() ? "true" : "false";  // an object that is not there is not active
+    return true;
+  }
+  GameObject* obj = FindDriverTarget(world, expr[1], error);
+  if (!obj) return false;
+  if (head == "text") {
+    if (auto* in = obj->GetComponent<engine::UIInput>()) {
+      value = in->value;
+      return true;
+    }
+    if (auto* l = Own<engine::UILabel>(*obj)) {
+      value = l->text;
+      return true;
+    }
+    error = obj->name + " has no label";
+    return false;
+  }
+  if (head == "sprite" || head == "fill") {
+    auto* s = Own<engine::UISprite>(*obj);
+    if (!s) {
+      error = obj->name + " has no sprite";
+      return false;
+    }
+    value = head == "sprite" ? s->spriteName : FormatNumber(s->fillAmount);
+    return true;
+  }
+  if (head == "alpha") {
+    if (!obj->GetComponent<engine::UIWidget>() && !obj->GetComponent<engine::UIPanel>()) {
+      error = obj->name + " has no widget or panel";
+      return false;
+    }
+    value = FormatNumber(engine::UIGetAlpha(*obj));
+    return true;
+  }
+  if (head == "pos") {
+    value = FormatNumber(obj->localPosition.x) + "," + FormatNumber(obj->localPosition.y);
+    return true;
+  }
+  // depth: of the panel, else of the widget
+  if (auto* p = obj->GetComponent<engine::UIPanel>()) {
+    value = std::to_string(p->depth);
+    return true;
+  }
+  if (auto* w = obj->GetComponent<engine::UIWidget>()) {
+    value = std::to_string(w->depth);
+    return true;
+  }
+  error = obj->name + " has no panel or widget";
+  return false;
+}
+
+bool SetWidgetField(World& world, const std::string& rest, std::string& error) {
+  const size_t space = rest.find(' ');
+  const std::string path = rest.substr(0, space);
+  const std::string value = space == std::string::npos ? std::string() : rest.substr(space + 1);
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == path.size() || space == std::string::npos) {
+    error = "set field needs TARGET.NAME VALUE";
+    return false;
+  }
+  GameObject* obj = FindDriverTarget(world, path.substr(0, dot), error);
+  if (!obj) return false;
+  const std::string name = path.substr(dot + 1);
+  for (auto* b : obj->GetComponents<engine::Behaviour>()) {
+    switch (b->SetField(name, value)) {
+      case engine::Behaviour::FieldSet::Done: return true;
+      case engine::Behaviour::FieldSet::BadValue: error = "bad value for " + path + ": " + value; return false;
+      case engine::Behaviour::FieldSet::NoSuchField: break;
+    }
+  }
+  error = obj->name + " has no field " + name + " that can be set";
+  return false;
+}
+
+bool IsWidgetCommand(const std::string& cmd) {
+  return cmd == "tap" || cmd == "press" || cmd == "release" || cmd == "drag" || cmd == "type" || cmd == "choose" ||
+         cmd == "key" || cmd == "screenshot";
+}
+
+bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& w, const std::string& rest, std::string& error) {
+  World& world = game.world();
+  engine::Input& input = engine::Input::Get();
+  const std::string& cmd = w[0];
+  auto frame = [&] {
+    if (!world.quitRequested()) game.StepFrame();
+  };
+  if (cmd == "key") {
+    if (w.size() != 2 || w[1] != "back") {
+      error = "key needs back";
+      return false;
+    }
+    input.QueueKey(engine::KeyCode::Back);
+    frame();
+    return true;
+  }
+  if (cmd == "screenshot") {
+    if (w.size() < 2) {
+      error = "screenshot needs FILE";
+      return false;
+    }
+    const std::string path = Join(w, 1);
+    if (auto st = engine::render::Screenshot(world, path); !st) {
+      error = st.error();
+      return false;
+    }
+    return true;
+  }
+  if (w.size() < 2) {
+    error = cmd + " needs a TARGET";
+    return false;
+  }
+  GameObject* target = FindDriverTarget(world, w[1], error);
+  if (!target) return false;
+  if (cmd == "tap" || cmd == "press" || cmd == "release") {
+    if (w.size() != 2) {
+      error = cmd + " needs one TARGET";
+      return false;
+    }
+    const engine::Vec2 p = DriverTargetPoint(*target);
+    if (cmd != "release") {
+      input.QueuePointerDown(p);
+      frame();
+    }
+    if (cmd != "press") {
+      input.QueuePointerUp(p);
+      frame();
+    }
+    return true;
+  }
+  if (cmd == "drag") {
+    if (w.size() != 3) {
+      error = "drag needs TARGET TARGET2";
+      return false;
+    }
+    const engine::Vec2 from = DriverTargetPoint(*target);
+    GameObject* to = FindDriverTarget(world, w[2], error);
+    if (!to) return false;
+    const engine::Vec2 end = DriverTargetPoint(*to);
+    input.QueuePointerDown(from);
+    frame();
+    for (int i = 1; i <= 10; ++i) {
+      const float t = static_cast<float>(i) / 10.f;
+      input.QueuePointerMove({from.x + (end.x - from.x) * t, from.y + (end.y - from.y) * t});
+      frame();
+    }
+    input.QueuePointerUp(end);
+    frame();
+    return true;
+  }
+  if (cmd == "type") {
+    auto* field = Own<engine::UIInput>(*target);
+    if (!field) {
+      error = target->name + " has no text input";
+      return false;
+    }
+    field->SetValue(rest);
+    field->Submit();
+    return true;
+  }
+  // choose
+  auto* list = Own<engine::UIPopupList>(*target);
+  if (!list) {
+    error = target->name + " has no popup list";
+    return false;
+  }
+  if (!list->Select(rest)) {
+    error = "popup list " + target->name + " has no entry \"" + rest + "\"";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace fw::app

@@ -1,0 +1,301 @@
+// Drawing with the software renderer, checked pixel by pixel.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/render/font_library.h"
+#include "engine/render/render_setup.h"
+#include "engine/render/screenshot.h"
+#include "engine/render/sprite_store.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/ui/ui_sprite.h"
+#include "engine/world.h"
+#include "temp_dir.h"
+
+namespace fw::engine {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb Pixel(SDL_Surface* s, int x, int y) {
+  Uint32 v = 0;
+  SDL_LockSurface(s);
+  v = *reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4);
+  SDL_UnlockSurface(s);
+  Uint8 r, g, b;
+  SDL_GetRGB(v, s->format, &r, &g, &b);
+  return {r, g, b};
+}
+
+bool IsColour(Rgb p, Rgb want, int tolerance = 8) {
+  return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance && std::abs(p.b - want.b) <= tolerance;
+}
+
+::testing::AssertionResult At(SDL_Surface* s, int x, int y, Rgb want) {
+  const Rgb p = Pixel(s, x, y);
+  if (IsColour(p, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << p.r << "," << p.g << "," << p.b
+                                       << ", not " << want.r << "," << want.g << "," << want.b;
+}
+
+constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0}, kGreen{0, 255, 0};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.ok());
+    std::filesystem::create_directories(dir.path() + "/sprites");
+    // A 16 x 16 red picture.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(s, (dir.path() + "/sprites/red.png").c_str()), 0);
+    SDL_FreeSurface(s);
+    render::InstallUIServices(dir.path());
+    Log::TakeCaptured();
+  }
+  void TearDown() override {
+    if (shot) SDL_FreeSurface(shot);
+  }
+
+  GameObject& Panel(const std::string& name, int depth) {
+    GameObject& o = world.CreateObject(name);
+    o.AddComponent<UIPanel>().depth = depth;
+    return o;
+  }
+  // A sprite centred at (x, y) in layout units.
+  UISprite& Sprite(GameObject& parent, const std::string& picture, float x, float y, float w, float h, Color c = {}) {
+    GameObject& o = parent.AddChild(picture.empty() ? "plain" : picture);
+    o.localPosition = {x, y, 0};
+    auto& s = o.AddComponent<UISprite>();
+    s.spriteName = picture;
+    s.width = w;
+    s.height = h;
+    s.color = c;
+    return s;
+  }
+  SDL_Surface* Draw(int w = 540, int h = 960) {
+    if (shot) SDL_FreeSurface(shot);
+    shot = render::DrawToSurface(world, w, h);
+    return shot;
+  }
+  // Layout (x, y) to the pixel of a 540 x 960 picture.
+  static int Px(float x) { return static_cast<int>(x); }
+  static int Py(float y) { return 959 - static_cast<int>(y); }
+
+  testing::TempDir dir;
+  World world;
+  SDL_Surface* shot = nullptr;
+};
+
+TEST_F(RenderTest, ASpriteShowsItsPictureWhereItStands) {
+  Sprite(Panel("p", 0), "red", 100, 200, 40, 40);
+  SDL_Surface* s = Draw();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(At(s, Px(100), Py(200), kRed));
+  EXPECT_TRUE(At(s, Px(85), Py(215), kRed));
+  EXPECT_TRUE(At(s, Px(125), Py(200), kBlack));  // just outside its 40 units
+  EXPECT_TRUE(At(s, Px(100), Py(225), kBlack));
+}
+
+TEST_F(RenderTest, ClippingCutsWhatLiesOutsideTheRegion) {
+  GameObject& p = Panel("p", 0);
+  auto* panel = p.GetComponent<UIPanel>();
+  panel->clipping = true;
+  panel->baseClipRegion = {80, 200, 40, 100};  // x 60..100
+  Sprite(p, "red", 100, 200, 40, 40);
+  SDL_Surface* s = Draw();
+  EXPECT_TRUE(At(s, Px(90), Py(200), kRed));
+  EXPECT_TRUE(At(s, Px(110), Py(200), kBlack));
+  // A clip region moved by the offset moves the cut.
+  panel->clipOffset = {20, 0};  // x 80..120
+  s = Draw();
+  EXPECT_TRUE(At(s, Px(85), Py(200), kRed));
+  EXPECT_TRUE(At(s, Px(110), Py(200), kRed));
+}
+
+TEST_F(RenderTest, AHigherPanelCoversALowerOneWhateverTheOrderInTheScene) {
+  GameObject& high = Panel("high", 20);  // made first
+  GameObject& low = Panel("low", 10);
+  Sprite(high, "", 120, 200, 40, 40, {0, 0, 1, 1});
+  Sprite(low, "red", 100, 200, 40, 40);
+  SDL_Surface* s = Draw();
+  EXPECT_TRUE(At(s, Px(110), Py(200), kBlue));  // where they overlap
+  EXPECT_TRUE(At(s, Px(90), Py(200), kRed));
+  low.GetComponent<UIPanel>()->depth = 30;
+  s = Draw();
+  EXPECT_TRUE(At(s, Px(110), Py(200), kRed));
+}
+
+TEST_F(RenderTest, StartAtQueuesOrderPanelsBeforeTheirDepths) {
+  // Two popups: the one of lower depth has the later queue and draws on top.
+  GameObject& a = Panel("a", 10);
+  GameObject& b = Panel("b", 5);
+  for (auto [obj, queue] : {std::pair{&a, 4000}, std::pair{&b, 4500}}) {
+    auto* p = obj->GetComponent<UIPanel>();
+    p->renderQueue = UIPanel::RenderQueue::StartAt;
+    p->startingRenderQueue = queue;
+  }
+  Sprite(a, "red", 100, 200, 40, 40);
+  Sprite(b, "", 100, 200, 40, 40, {0, 1, 0, 1});
+  EXPECT_TRUE(At(Draw(), Px(100), Py(200), kGreen));
+  // An automatic panel of a higher depth follows on after them.
+  Sprite(Panel("c", 50), "", 100, 200, 40, 40, {0, 0, 1, 1});
+  EXPECT_TRUE(At(Draw(), Px(100), Py(200), kBlue));
+}
+
+TEST_F(RenderTest, WidgetsDrawByDepthInsideTheirPanel) {
+  GameObject& p = Panel("p", 0);
+  UISprite& a = Sprite(p, "", 100, 200, 40, 40, {0, 0, 1, 1});
+  UISprite& b = Sprite(p, "red", 100, 200, 40, 40);
+  a.depth = 2;
+  b.depth = 1;
+  EXPECT_TRUE(At(Draw(), Px(100), Py(200), kBlue));
+  a.depth = 0;
+  EXPECT_TRUE(At(Draw(), Px(100), Py(200), kRed));
+}
+
+TEST_F(RenderTest, PanelAlphaMultipliesTheWidgetsAlpha) {
+  GameObject& p = Panel("p", 0);
+  p.GetComponent<UIPanel>()->alpha = 0.5f;
+  UISprite& s = Sprite(p, "red", 100, 200, 40, 40);
+  s.color.a = 0.5f;
+  const Rgb px = Pixel(Draw(), Px(100), Py(200));
+  EXPECT_NEAR(px.r, 64, 4);  // a quarter of red over black
+  p.SetActive(false);
+  EXPECT_TRUE(At(Draw(), Px(100), Py(200), kBlack));
+}
+
+TEST_F(RenderTest, AFilledSpriteShowsOnlyItsFill) {
+  UISprite& s = Sprite(Panel("p", 0), "red", 100, 200, 100, 40);
+  s.type = UISprite::Type::Filled;
+  s.fillDirection = UISprite::FillDirection::Horizontal;
+  s.fillAmount = 0.3f;  // x 50..80
+  SDL_Surface* out = Draw();
+  EXPECT_TRUE(At(out, Px(70), Py(200), kRed));
+  EXPECT_TRUE(At(out, Px(90), Py(200), kBlack));
+}
+
+TEST_F(RenderTest, AMissingSpriteDrawsAPlaceholderAndIsReportedOnce) {
+  Sprite(Panel("p", 0), "no_such_picture", 100, 200, 40, 40);
+  Draw();
+  SDL_Surface* s = Draw();
+  const Rgb corner = Pixel(s, Px(85), Py(215));
+  EXPECT_TRUE(IsColour(corner, {255, 0, 255}) || IsColour(corner, kBlack));
+  EXPECT_TRUE(IsColour(Pixel(s, Px(85), Py(215)), {255, 0, 255}) != IsColour(Pixel(s, Px(115), Py(215)), {255, 0, 255}));
+  int reports = 0;
+  for (const auto& line : Log::TakeCaptured())
+    if (line.find("no_such_picture") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(RenderTest, AWideWindowShowsTheDesignAreaCentred) {
+  Sprite(Panel("p", 0), "red", 270, 480, 40, 40);
+  SDL_Surface* s = Draw(1920, 1080);  // 1.125 pixels per unit
+  EXPECT_TRUE(At(s, 960, 540, kRed));
+  EXPECT_TRUE(At(s, 960 + 20, 540, kRed));
+  EXPECT_TRUE(At(s, 960 + 25, 540, kBlack));
+}
+
+TEST_F(RenderTest, AScreenshotIsAPngOfTheFrame) {
+  Sprite(Panel("p", 0), "red", 100, 200, 40, 40);
+  const std::string path = dir.File("shot.png");
+  ASSERT_TRUE(render::Screenshot(world, path).ok());
+  SDL_Surface* raw = IMG_Load(path.c_str());
+  ASSERT_NE(raw, nullptr);
+  SDL_Surface* png = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  EXPECT_EQ(png->w, 540);
+  EXPECT_EQ(png->h, 960);
+  EXPECT_TRUE(At(png, Px(100), Py(200), kRed));
+  SDL_FreeSurface(png);
+}
+
+TEST_F(RenderTest, AScreenshotIntoAMissingFolderFailsAndWritesNothing) {
+  const auto st = render::Screenshot(world, dir.File("no/such/folder/shot.png"));
+  EXPECT_FALSE(st.ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+}
+
+// --- text ---
+
+class RenderTextTest : public RenderTest {
+ protected:
+  UILabel& Label(const std::string& text, float y) {
+    GameObject& o = Panel("labels", 0).AddChild("label");
+    o.localPosition = {270, y, 0};
+    auto& l = o.AddComponent<UILabel>();
+    l.text = text;
+    l.fontSize = 40;
+    l.width = 500;
+    l.height = 60;
+    return l;
+  }
+  // Pixels in the label's box that match a test.
+  template <class F>
+  int Count(SDL_Surface* s, const UILabel& l, F f) {
+    const UIRectF r = l.worldRect();
+    int n = 0;
+    for (int y = Py(r.y1); y <= Py(r.y0); ++y)
+      for (int x = Px(r.x0); x < Px(r.x1); ++x)
+        if (f(Pixel(s, x, y))) ++n;
+    return n;
+  }
+};
+
+TEST_F(RenderTextTest, EveryScriptHasAFace) {
+  render::FontLibrary& fonts = render::FontLibrary::Get();
+  ASSERT_TRUE(fonts.available());
+  for (auto script : {render::Script::Latin, render::Script::Korean, render::Script::Japanese, render::Script::Thai})
+    EXPECT_FALSE(fonts.FaceFile(script, false).empty()) << static_cast<int>(script);
+}
+
+TEST_F(RenderTextTest, TextOfEachScriptDrawsGlyphs) {
+  const char* texts[] = {"Puff 12", "퍼프", "ปุยฝ้าย", "パフ"};
+  std::vector<UILabel*> labels;
+  for (int i = 0; i < 4; ++i) labels.push_back(&Label(texts[i], 200.f + 150.f * static_cast<float>(i)));
+  SDL_Surface* s = Draw();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_GT(Count(s, *labels[static_cast<size_t>(i)], [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }), 40)
+        << texts[i];
+}
+
+TEST_F(RenderTextTest, MarkupColoursTheirPiece) {
+  UILabel& l = Label("[FF0000]AAAA[-]BBBB", 480);
+  SDL_Surface* s = Draw();
+  const int red = Count(s, l, [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; });
+  const int white = Count(s, l, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; });
+  EXPECT_GT(red, 40);
+  EXPECT_GT(white, 40);
+}
+
+TEST_F(RenderTextTest, AnOutlineDrawsAroundTheGlyphs) {
+  UILabel& l = Label("Outline", 480);
+  l.color = {0, 0, 0, 1};
+  l.effectStyle = UILabel::Effect::Outline;
+  l.effectColor = {1, 1, 0, 1};
+  l.effectDistance = {2, 2};
+  SDL_Surface* s = Draw();
+  EXPECT_GT(Count(s, l, [](Rgb p) { return p.r > 200 && p.g > 200 && p.b < 60; }), 40);
+}
+
+TEST_F(RenderTextTest, ShrinkingUsesTheRealFontSizes) {
+  UILabel& l = Label("A rather long line of text for a small box", 480);
+  l.width = 200;
+  l.height = 50;
+  l.multiLine = false;
+  EXPECT_LT(l.layout().fontSize, 40);
+  EXPECT_LE(l.layout().lineWidths.at(0), 200.01f);
+  l.overflowMethod = UIOverflow::ResizeFreely;
+  EXPECT_EQ(l.layout().fontSize, 40);
+  EXPECT_GT(l.width, 200);
+}
+
+}  // namespace
+}  // namespace fw::engine
