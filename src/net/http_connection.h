@@ -1,0 +1,129 @@
+#pragma once
+// HttpConnection: the one transport of the server link. SendPacket posts one encoded envelope as the
+// body of one HTTPS POST to the one address; the reply body is decoded and queued, and once per
+// frame, after all updates (LateUpdate), every queued reply is published through
+// GameManager::Get().DispatchEvent as a GameEvent of type SOCKET_GOT_PACKET:
+//
+//   args[0]  std::any holding a std::shared_ptr<const puff::Packet>, the decoded reply envelope
+//   args[1]  empty
+//
+// (PacketOf below unpacks it). Replies are published in the order their requests completed. There
+// is no request id, no timeout and no retry: a request that fails (no connection, TLS failure, an
+// HTTP error status) or whose reply does not decode is logged and dropped, and nobody is told.
+//
+// The transport is a behaviour on its own object that survives scene changes. libcurl's multi
+// interface does the work; Update polls it without blocking, so the frame loop never waits on the
+// network, and connections are reused between requests. Certificates are always verified, against
+// the system's authorities or the certificate authority file that the address names.
+//
+// Session: a LoginResult reply that carries a session token has it stored with the preferences
+// (key "SESSION_TOKEN"; never logged), and every later request other than Init and Login carries it
+// as "Authorization: Bearer <token>".
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/game_event.h"
+#include "engine/behaviour.h"
+#include "engine/result.h"
+#include "puff.pb.h"
+
+namespace fw {
+
+// Where the requests go: the address, and a certificate authority file to trust (empty: the
+// system's authorities only).
+struct ServerAddress {
+  std::string url;
+  std::string caFile;
+};
+
+class HttpConnection : public engine::Behaviour, public EventPublisher {
+ public:
+  // The instance. When there is none yet, one is created on its own object of the current engine
+  // instance, marked to survive scene changes.
+  static HttpConnection& Get();
+  // The instance, or nullptr when none exists.
+  static HttpConnection* Instance();
+
+  HttpConnection();
+  ~HttpConnection() override;
+
+  // The address every request is posted to (empty: none known yet) and the certificate authority
+  // file trusted for it. Taken from the process-wide address choice below when the transport is
+  // created, and updated when that choice changes.
+  std::string url;
+  std::string caFile;
+
+  // Starts one request for the envelope and returns at once.
+  void SendPacket(const puff::Packet& p);
+  // Publishes a SOCKET_GOT_PACKET event for the packet through the game manager.
+  void HandlePacket(std::shared_ptr<const puff::Packet> packet);
+  // Publishes an ERROR_MESSAGE event with the text through the game manager.
+  void HandleEvent(const std::string& text);
+
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+
+  // Collects the requests that have completed since the last call (never blocks): decoded replies
+  // are queued, failures logged. Update calls it once per frame.
+  void Poll();
+  // Publishes the queued replies in queue order and empties the queue (LateUpdate calls it).
+  void DispatchPackets();
+  // Waits in real time, at most maxMilliseconds, until a request in flight makes progress, then
+  // polls. Returns at once when nothing is in flight. For the headless driver and tests, which wait
+  // for the network between frames.
+  void WaitForActivity(int maxMilliseconds);
+  size_t inFlight() const { return requests_.size(); }
+  // Decoded replies waiting for dispatch.
+  size_t queuedCount() const;
+
+  // --- The address, process-wide ---
+  // "https://" + host + ":18082/games/fernwick/".
+  static std::string DefaultUrl(std::string_view host);
+  // Posts to this address, trusting the given certificate authority file (may be empty).
+  static void UseServer(std::string url, std::string caFile);
+  // Posts to the game server linked into the game (the default). Its address comes from
+  // SetEmbeddedServerUrl, or from the starter on the first request that needs it.
+  static void UseEmbeddedServer();
+  // Called by the embedded server once it listens.
+  static void SetEmbeddedServerUrl(std::string url, std::string caFile);
+  // Starts the embedded server on demand and gives its address (or an error, which is logged).
+  using EmbeddedServerStarter = std::function<engine::Result<ServerAddress>()>;
+  static void SetEmbeddedServerStarter(EmbeddedServerStarter starter);
+  // The address requests would go to now (empty url: none).
+  static ServerAddress CurrentAddress();
+
+  // --- What the game has sent (scenario driver: `get sent`, `get sent.last`) ---
+  static std::vector<std::string> SentTypeNames();
+  static std::optional<puff::Packet> LastSent();
+  static void ResetSentLog();
+
+  static constexpr const char* kSessionTokenKey = "SESSION_TOKEN";
+
+ private:
+  struct Request;
+  static size_t WriteReply(char* data, size_t size, size_t count, void* user);
+  void Finish(Request& request, int curlCode);
+
+  static HttpConnection* singleton;
+
+  void* multi_ = nullptr;                                         // CURLM*
+  std::unordered_map<void*, std::unique_ptr<Request>> requests_;  // by CURL*
+  // Decoded replies in the order their requests completed. The dispatch step holds the lock for its
+  // whole run, listeners included; recursive, so a listener that asks the transport (or polls it)
+  // cannot deadlock.
+  mutable std::recursive_mutex packetsLock;
+  std::vector<std::shared_ptr<const puff::Packet>> packets;
+};
+
+// The packet of a SOCKET_GOT_PACKET event, or nullptr for any other event.
+const puff::Packet* PacketOf(const GameEvent& e);
+
+}  // namespace fw
