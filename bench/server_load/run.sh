@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# The game server's load benchmark (not part of `make test`): requests per second and p99 latency of
+# Login, a Ranking page (and the rows around a player) and LoadGiftBox, at 10,000 and 1,000,000
+# players, on SQLite and on PostgreSQL, beside nginx serving static bodies of the same sizes over
+# HTTPS with the same certificate. Everything runs on 127.0.0.1; every run is bounded in time.
+#
+#   bench/server_load/run.sh                 # everything (about 15 minutes, most of it seeding)
+#   SIZES=10000 BACKENDS=sqlite bench/server_load/run.sh
+#
+# Settings: BUILD (a Release build folder, default build), SIZES, BACKENDS, RUN_SECONDS (per run,
+# default 10), CONNECTIONS (keep-alive connections, default 16), THREADS (server threads, 64).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+BUILD=${BUILD:-$ROOT/build}
+SIZES=${SIZES:-"10000 1000000"}
+BACKENDS=${BACKENDS:-"sqlite postgresql"}
+RUN_SECONDS=${RUN_SECONDS:-10}
+CONNECTIONS=${CONNECTIONS:-16}
+THREADS=${THREADS:-64}
+MODES="login ranking ranking-me giftbox"
+
+if ! command -v nginx >/dev/null || ! [ -x /usr/lib/postgresql/*/bin/initdb ]; then
+  echo "run.sh: installing nginx and postgresql"
+  apt-get install -y -qq --no-install-recommends nginx postgresql >/dev/null
+fi
+cmake --build "$BUILD" --target fernwick-server fernwick-server-load >/dev/null
+SERVER=$BUILD/fernwick-server
+LOAD=$BUILD/fernwick-server-load
+
+WORK=$(mktemp -d /tmp/fw-load.XXXXXX)
+chmod 755 "$WORK"
+RESULTS=$WORK/results.txt
+SERVER_PID=
+NGINX_PID=
+source "$ROOT/tests/server/postgres.sh"
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill -TERM "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$NGINX_PID" ] && kill -TERM "$NGINX_PID" 2>/dev/null || true
+  fw_pg_stop
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+case " $BACKENDS " in *" postgresql "*) FW_PG_FSYNC=on fw_pg_start ;; esac
+
+# Starts fernwick-server on a free port; sets SERVER_PID and URL.
+start_server() {
+  local db=$1
+  "$SERVER" --port 0 --db "$db" --data-dir "$WORK/srv" --threads "$THREADS" --db-connections 16 \
+    --rank-refresh 30 >"$WORK/server.out" 2>"$WORK/server.err" &
+  SERVER_PID=$!
+  URL=
+  for _ in $(seq 1 600); do
+    URL=$(sed -n 's/.*listening on \(https:[^ ]*\).*/\1/p' "$WORK/server.out")
+    [ -n "$URL" ] && break
+    sleep 0.1
+  done
+  [ -n "$URL" ] || { cat "$WORK/server.err" >&2; exit 1; }
+}
+
+stop_server() {
+  kill -TERM "$SERVER_PID"
+  wait "$SERVER_PID" || true
+  SERVER_PID=
+}
+
+CA=$WORK/srv/tls/ca.pem
+for backend in $BACKENDS; do
+  for n in $SIZES; do
+    if [ "$backend" = sqlite ]; then
+      db="sqlite:$WORK/load-$n.db"
+    else
+      schema="load_$n"
+      psql "$FW_TEST_PG_URL" -q -c "DROP SCHEMA IF EXISTS $schema CASCADE; CREATE SCHEMA $schema" >/dev/null
+      db="$FW_TEST_PG_URL&options=-csearch_path%3D$schema"
+    fi
+    echo "== $backend, $n players: seeding"
+    "$LOAD" seed --db "$db" --players "$n" | tee -a "$RESULTS.log"
+    if [ "$backend" = postgresql ]; then
+      psql "$FW_TEST_PG_URL" -q -c "VACUUM ANALYZE $schema.players" -c "VACUUM ANALYZE $schema.gift_boxes" >/dev/null
+    fi
+    "$LOAD" rank-cost --db "$db" --samples 200 | sed "s/^/$backend /" | tee -a "$RESULTS"
+    start_server "$db"
+    if [ ! -f "$WORK/sizes" ]; then "$LOAD" sizes --url "$URL" --ca "$CA" --players "$n" >"$WORK/sizes"; fi
+    for mode in $MODES; do
+      "$LOAD" run --url "$URL" --ca "$CA" --mode "$mode" --players "$n" --connections "$CONNECTIONS" \
+        --seconds "$RUN_SECONDS" --max-requests 5000000 | sed "s/^/$backend /" | tee -a "$RESULTS"
+    done
+    stop_server
+  done
+done
+
+# nginx, with the server's certificate, serving bodies of the sizes of the three replies.
+read -r LOGIN_SIZE RANK_SIZE BOX_SIZE < <(sed 's/[a-z]*=//g' "$WORK/sizes")
+mkdir -p "$WORK/www"
+head -c "$LOGIN_SIZE" /dev/urandom >"$WORK/www/login.bin"
+head -c "$RANK_SIZE" /dev/urandom >"$WORK/www/ranking.bin"
+head -c "$BOX_SIZE" /dev/urandom >"$WORK/www/giftbox.bin"
+chmod -R a+rX "$WORK/www" "$WORK/srv"
+NGINX_PORT=
+for _ in $(seq 1 50); do
+  p=$(( 30000 + RANDOM % 30000 ))
+  if ! ss -ltn "sport = :$p" | grep -q LISTEN; then NGINX_PORT=$p; break; fi
+done
+cat >"$WORK/nginx.conf" <<CONF
+worker_processes auto;
+pid $WORK/nginx.pid;
+error_log $WORK/nginx-error.log;
+daemon off;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  keepalive_requests 10000000;
+  keepalive_timeout 30s;
+  client_body_temp_path $WORK/ngx-body;
+  proxy_temp_path $WORK/ngx-proxy;
+  fastcgi_temp_path $WORK/ngx-fastcgi;
+  uwsgi_temp_path $WORK/ngx-uwsgi;
+  scgi_temp_path $WORK/ngx-scgi;
+  server {
+    listen 127.0.0.1:$NGINX_PORT ssl;
+    ssl_certificate $WORK/srv/tls/server.pem;
+    ssl_certificate_key $WORK/srv/tls/server-key.pem;
+    root $WORK/www;
+    default_type application/octet-stream;
+  }
+}
+CONF
+nginx -c "$WORK/nginx.conf" &
+NGINX_PID=$!
+sleep 1
+for kind in login ranking giftbox; do
+  "$LOAD" run --url "https://127.0.0.1:$NGINX_PORT/$kind.bin" --ca "$CA" --mode static --connections "$CONNECTIONS" \
+    --seconds "$RUN_SECONDS" --max-requests 5000000 | sed "s/^/nginx-$kind /" | tee -a "$RESULTS"
+done
+kill -TERM "$NGINX_PID"; NGINX_PID=
+
+echo
+echo "== results (reply sizes: $(cat "$WORK/sizes"))"
+cat "$RESULTS"

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of fernwick-server.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/result.h"
+
+namespace fw::server {
+
+struct ServerArgs {
+  int port = 18082;
+  std::string bind = "127.0.0.1";
+  std::string db;       // empty: sqlite in the data folder
+  std::string dataDir;  // empty: $XDG_DATA_HOME/fernwick-server
+  std::string certFile;
+  std::string keyFile;
+  size_t threads = 32;
+  size_t dbConnections = 16;
+  int64_t rankRefreshSeconds = 30;
+  bool help = false;
+  std::vector<std::string> admin;  // "admin" and what follows it, when given
+};
+
+engine::Result<ServerArgs> ParseServerArgs(const std::vector<std::string>& argv);
+const char* ServerUsage();
+// The data folder when none is given: $XDG_DATA_HOME/fernwick-server, else
+// ~/.local/share/fernwick-server.
+std::string DefaultServerDataDir();
+
+}  // namespace fw::server

@@ -1,0 +1,514 @@
+#include "server/storage/sql_storage.h"
+
+#include <cmath>
+#include <limits>
+
+#include "server/names.h"
+#include "server/storage/migrations.h"
+#include "server/storage/pg_db.h"
+#include "server/storage/sqlite_db.h"
+
+namespace fw::server {
+
+using db::Connection;
+using db::DbError;
+using db::DbResult;
+using db::ErrorKind;
+using db::InTransaction;
+using db::TxMode;
+using db::Value;
+
+namespace sql {
+
+const char* const kPlayerColumns =
+    "p.id, p.platform_id, p.cs_code, p.nickname, p.device_uid, p.gold, p.leaf, p.highest_puff_level,"
+    " p.basket_puff, p.highest_distance, p.tree_puff_count, p.total_made_puff, p.my_book_info,"
+    " p.shop_make_puff, p.shop_auto_merge, p.shop_tree_level, p.shop_basket_cap, p.shop_poop_speed,"
+    " p.shop_poop_offtime, p.shop_heart_probability, p.shop_leaf_probability, p.shop_reduce_block_damage,"
+    " p.shop_reduce_plane_damage, p.shop_reduce_bird_damage, p.shop_plus_heart, p.shop_delta_auto_merge_time,"
+    " p.ad_last_free_paper_box_time, p.ad_last_watch_ad_time, p.ad_last_free_febric_box_time,"
+    " p.ad_free_ad_count, p.created_at, p.last_login_at";
+
+PlayerRecord PlayerFromRow(const db::Row& r) {
+  PlayerRecord p;
+  size_t i = 0;
+  p.id = r.Int(i++);
+  p.platformID = r.Text(i++);
+  p.csCode = r.Text(i++);
+  p.nickName = r.Text(i++);
+  p.deviceUID = r.Text(i++);
+  p.gold = r.Int(i++);
+  p.leaf = r.Int(i++);
+  p.highestPuffLevel = static_cast<int32_t>(r.Int(i++));
+  p.basketPuff = r.Text(i++);
+  p.highestDistance = r.Real(i++);
+  p.treePuffCount = static_cast<int32_t>(r.Int(i++));
+  p.totalMadePuff = r.Int(i++);
+  p.myBookInfo = r.Text(i++);
+  for (int32_t& level : p.shop) level = static_cast<int32_t>(r.Int(i++));
+  p.ad.lastFreePaperBoxTime = r.Text(i++);
+  p.ad.lastWatchAdTime = r.Text(i++);
+  p.ad.lastFreeFebricBoxTime = r.Text(i++);
+  p.ad.freeAdCount = static_cast<int32_t>(r.Int(i++));
+  p.createdAt = r.Int(i++);
+  p.lastLoginAt = r.Int(i++);
+  return p;
+}
+
+std::string Describe(const DbError& e) { return "database: " + e.message; }
+
+}  // namespace sql
+
+namespace {
+
+template <class T>
+Result<T> Lift(DbResult<T>&& r) {
+  if (!r) return Result<T>::Fail(sql::Describe(r.error()));
+  return std::move(r.value());
+}
+
+Status LiftStatus(const DbResult<bool>& r) {
+  if (!r) return Status::Fail(sql::Describe(r.error()));
+  return Status::Ok();
+}
+
+// Runs one statement outside an explicit transaction.
+DbResult<db::QueryResult> Query(db::Pool& pool, std::string_view text, const std::vector<Value>& params) {
+  auto lease = pool.Acquire();
+  if (!lease) return lease.error();
+  return lease.value()->Exec(text, params);
+}
+
+constexpr const char* kSettingNames[] = {"status",      "latest_ios_version", "latest_android_version",
+                                         "ios_link",    "android_link",       "inspection"};
+
+// Best distances are ranked in whole metres and must fit the protocol's 32-bit row field.
+int64_t WholeMetres(double d) {
+  if (!std::isfinite(d) || d <= 0) return 0;
+  if (d >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int64_t>(std::floor(d));
+}
+
+}  // namespace
+
+SqlStorage::SqlStorage(std::unique_ptr<db::Pool> pool, std::shared_ptr<Clock> clock,
+                       const StorageOptions& options)
+    : pool_(std::move(pool)), clock_(std::move(clock)), options_(options) {
+  if (options_.rankMarkEvery < 1) options_.rankMarkEvery = 1;
+  for (int k = 0; k < 2; ++k) {
+    const std::string key = k == 0 ? "dist_key" : "made_key";
+    const std::string at = k == 0 ? "dist_at" : "made_at";
+    const std::string cols = "(" + key + ", " + at + ", id)";
+    const std::string asc = key + ", " + at + ", id";
+    const std::string desc = key + " DESC, " + at + " DESC, id DESC";
+    const std::string rowCols = "p.id, p.nickname, p.total_made_puff, p.dist_key";
+    RankSql& s = rankSql_[static_cast<size_t>(k)];
+    s.playerKey = "SELECT " + key + ", " + at + " FROM players WHERE id = $1";
+    s.pageTop = "SELECT " + rowCols + " FROM (SELECT id, " + key + " AS k, " + at + " AS a FROM players ORDER BY " +
+                asc + " LIMIT $1 OFFSET $2) t JOIN players p ON p.id = t.id ORDER BY t.k, t.a, t.id";
+    s.pageFrom = "SELECT " + rowCols + " FROM (SELECT id, " + key + " AS k, " + at + " AS a FROM players WHERE " +
+                 cols + " >= ($1, $2, $3) ORDER BY " + asc +
+                 " LIMIT $4 OFFSET $5) t JOIN players p ON p.id = t.id ORDER BY t.k, t.a, t.id";
+    s.countBelow = "SELECT COUNT(*) FROM players WHERE " + cols + " < ($1, $2, $3)";
+    s.countBetween = "SELECT COUNT(*) FROM players WHERE " + cols + " >= ($1, $2, $3) AND " + cols + " < ($4, $5, $6)";
+    s.before = "SELECT " + rowCols + " FROM players p WHERE " + cols + " < ($1, $2, $3) ORDER BY " + desc +
+               " LIMIT $4";
+    s.from = "SELECT " + rowCols + " FROM players p WHERE " + cols + " >= ($1, $2, $3) ORDER BY " + asc +
+             " LIMIT $4";
+    s.marks = "SELECT " + key + ", " + at + ", id, rn FROM (SELECT " + key + ", " + at + ", id, ROW_NUMBER() OVER (ORDER BY " +
+              asc + ") AS rn FROM players) t WHERE rn > 1 AND (rn - 1) % $1 = 0 ORDER BY rn";
+  }
+}
+
+std::string SqlStorage::BackendName() const {
+  return pool_->dialect() == db::Dialect::Sqlite ? "sqlite" : "postgresql";
+}
+
+int SqlStorage::SchemaVersion() {
+  auto v = db::SchemaVersion(*pool_);
+  return v ? v.value() : -1;
+}
+
+// ---- settings ----
+
+Result<ServerSettings> SqlStorage::GetSettings() {
+  auto r = Query(*pool_, "SELECT name, value FROM server_settings", {});
+  if (!r) return Result<ServerSettings>::Fail(sql::Describe(r.error()));
+  ServerSettings s;
+  for (const db::Row& row : r->rows) {
+    const std::string name = row.Text(0);
+    const std::string value = row.Text(1);
+    const int64_t n = std::strtoll(value.c_str(), nullptr, 10);
+    if (name == "status") s.status = static_cast<int32_t>(n);
+    else if (name == "latest_ios_version") s.latestIOSVersion = n;
+    else if (name == "latest_android_version") s.latestAndroidVersion = n;
+    else if (name == "ios_link") s.iosLink = value;
+    else if (name == "android_link") s.androidLink = value;
+    else if (name == "inspection") s.inspection = value;
+  }
+  return s;
+}
+
+Status SqlStorage::PutSettings(const ServerSettings& s) {
+  const std::string values[] = {std::to_string(s.status), std::to_string(s.latestIOSVersion),
+                                std::to_string(s.latestAndroidVersion), s.iosLink, s.androidLink, s.inspection};
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
+    for (size_t i = 0; i < std::size(kSettingNames); ++i) {
+      auto r = c.Exec(
+          "INSERT INTO server_settings (name, value) VALUES ($1, $2) "
+          "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+          {std::string(kSettingNames[i]), values[i]});
+      if (!r) return r.error();
+    }
+    return true;
+  }));
+}
+
+// ---- accounts ----
+
+Result<std::optional<PlayerRecord>> SqlStorage::FindPlayerWhere(const char* where, const Value& key) {
+  const std::string text = std::string("SELECT ") + sql::kPlayerColumns + " FROM players p " + where;
+  auto r = Query(*pool_, text, {key});
+  if (!r) return Result<std::optional<PlayerRecord>>::Fail(sql::Describe(r.error()));
+  if (r->rows.empty()) return std::optional<PlayerRecord>();
+  return std::optional<PlayerRecord>(sql::PlayerFromRow(r->rows[0]));
+}
+
+Result<std::optional<PlayerRecord>> SqlStorage::FindPlayerByPlatformID(const std::string& platformID) {
+  return FindPlayerWhere("JOIN platform_ids a ON a.player_id = p.id WHERE a.platform_id = $1", platformID);
+}
+
+Result<std::optional<PlayerRecord>> SqlStorage::FindPlayer(int64_t playerID) {
+  return FindPlayerWhere("WHERE p.id = $1", playerID);
+}
+
+Result<std::optional<PlayerRecord>> SqlStorage::FindPlayerByCsCode(const std::string& csCode) {
+  return FindPlayerWhere("WHERE p.cs_code = $1", csCode);
+}
+
+Result<std::optional<PlayerRecord>> SqlStorage::FindPlayerByNickKey(const std::string& nickKey) {
+  return FindPlayerWhere("WHERE p.nick_key = $1", nickKey);
+}
+
+namespace {
+// Tick count of 1 January 2017 00:00, the start value of the free-box and advert times.
+constexpr const char* kStartTickText = "636188256000000000";
+}  // namespace
+
+Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::function<GuestIds()>& makeIds) {
+  constexpr int kDraws = 8;
+  std::string lastError = "no draw";
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const GuestIds ids = makeIds();
+    auto made = InTransaction<PlayerRecord>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<PlayerRecord> {
+      const int64_t now = NowSeconds();
+      const int64_t micros = NowMicros();
+      // A new player starts as a fresh game does: every upgrade at level 1, three Puffs waiting on
+      // the tree, and the free-box and advert times at 1 January 2017 (the game fills its state
+      // from these records on its first login).
+      auto ins = c.Exec(
+          "INSERT INTO players (platform_id, cs_code, device_uid, push_token, dist_at, made_at, created_at,"
+          " last_login_at, highest_puff_level, tree_puff_count, shop_make_puff, shop_auto_merge,"
+          " shop_tree_level, shop_basket_cap, shop_poop_speed, shop_poop_offtime, shop_heart_probability,"
+          " shop_leaf_probability, shop_reduce_block_damage, shop_reduce_plane_damage, shop_reduce_bird_damage,"
+          " shop_plus_heart, ad_last_free_paper_box_time, ad_last_watch_ad_time, ad_last_free_febric_box_time)"
+          " VALUES ($1, $2, $3, $4, $5, $5, $6, $6, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, $7, $7, $7)"
+          " RETURNING id",
+          {ids.platformID, ids.csCode, info.deviceUID, info.pushToken, micros, now, std::string(kStartTickText)});
+      if (!ins) return ins.error();
+      if (ins->rows.empty()) return DbError{ErrorKind::Other, "no id for the new player"};
+      const int64_t id = ins->rows[0].Int(0);
+      auto alias = c.Exec("INSERT INTO platform_ids (platform_id, player_id, bound_at) VALUES ($1, $2, $3)",
+                          {ids.platformID, id, now});
+      if (!alias) return alias.error();
+      auto count = c.Exec("UPDATE counters SET value = value + 1 WHERE name = 'players'", {});
+      if (!count) return count.error();
+      auto back = c.Exec(std::string("SELECT ") + sql::kPlayerColumns + " FROM players p WHERE p.id = $1", {id});
+      if (!back) return back.error();
+      if (back->rows.empty()) return DbError{ErrorKind::Other, "the new player vanished"};
+      return sql::PlayerFromRow(back->rows[0]);
+    });
+    if (made) return std::move(made.value());
+    lastError = sql::Describe(made.error());
+    if (made.error().kind != ErrorKind::Constraint) break;  // an id was taken: draw again
+  }
+  return Result<PlayerRecord>::Fail(lastError);
+}
+
+Result<NickOutcome> SqlStorage::SetNickname(int64_t playerID, const std::string& nickname,
+                                            const std::string& nickKey) {
+  auto r = InTransaction<NickOutcome>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<NickOutcome> {
+    auto u = c.Exec("UPDATE players SET nickname = $2, nick_key = $3 WHERE id = $1", {playerID, nickname, nickKey});
+    if (!u) return u.error();
+    return u->changes == 0 ? NickOutcome::NoPlayer : NickOutcome::Changed;
+  });
+  if (!r && r.error().kind == ErrorKind::Constraint) return NickOutcome::Taken;
+  return Lift(std::move(r));
+}
+
+Result<BindOutcome> SqlStorage::BindPlatformID(int64_t playerID, const std::string& platformID) {
+  auto r = InTransaction<BindOutcome>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<BindOutcome> {
+    auto owner = c.Exec("SELECT player_id FROM platform_ids WHERE platform_id = $1", {platformID});
+    if (!owner) return owner.error();
+    if (!owner->rows.empty() && owner->rows[0].Int(0) != playerID) return BindOutcome::Taken;
+    auto exists = c.Exec("SELECT id FROM players WHERE id = $1", {playerID});
+    if (!exists) return exists.error();
+    if (exists->rows.empty()) return BindOutcome::NoPlayer;
+    if (owner->rows.empty()) {
+      auto ins = c.Exec("INSERT INTO platform_ids (platform_id, player_id, bound_at) VALUES ($1, $2, $3)",
+                        {platformID, playerID, NowSeconds()});
+      if (!ins) return ins.error();
+    }
+    auto u = c.Exec("UPDATE players SET platform_id = $2 WHERE id = $1", {playerID, platformID});
+    if (!u) return u.error();
+    return BindOutcome::Bound;
+  });
+  // Another process bound the same id between our check and our insert.
+  if (!r && r.error().kind == ErrorKind::Constraint) return BindOutcome::Taken;
+  return Lift(std::move(r));
+}
+
+// ---- sessions ----
+
+Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
+                               int64_t expiresAt) {
+  // A player keeps at most this many live sessions (devices); the oldest go first.
+  constexpr int64_t kSessionsKept = 20;
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+    const int64_t now = NowSeconds();
+    auto u = c.Exec(
+        "UPDATE players SET last_login_at = $2,"
+        " device_uid = CASE WHEN $3 = '' THEN device_uid ELSE $3 END,"
+        " push_token = CASE WHEN $4 = '' THEN push_token ELSE $4 END WHERE id = $1",
+        {playerID, now, info.deviceUID, info.pushToken});
+    if (!u) return u.error();
+    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+    auto d = c.Exec(
+        "DELETE FROM sessions WHERE player_id = $1 AND (expires_at <= $2 OR token_hash NOT IN"
+        " (SELECT token_hash FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT $3))",
+        {playerID, now, kSessionsKept - 1});
+    if (!d) return d.error();
+    auto ins = c.Exec("INSERT INTO sessions (token_hash, player_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
+                      {tokenHash, playerID, NowMicros(), expiresAt});
+    if (!ins) return ins.error();
+    return true;
+  }));
+}
+
+Result<std::optional<SessionRecord>> SqlStorage::SessionPlayer(const std::string& tokenHash) {
+  auto r = Query(*pool_, "SELECT player_id, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+                 {tokenHash, NowSeconds()});
+  if (!r) return Result<std::optional<SessionRecord>>::Fail(sql::Describe(r.error()));
+  if (r->rows.empty()) return std::optional<SessionRecord>();
+  return std::optional<SessionRecord>(SessionRecord{r->rows[0].Int(0), r->rows[0].Int(1)});
+}
+
+Status SqlStorage::ExtendSession(const std::string& tokenHash, int64_t expiresAt) {
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+    auto u = c.Exec("UPDATE sessions SET expires_at = $2 WHERE token_hash = $1 AND expires_at < $2",
+                    {tokenHash, expiresAt});
+    if (!u) return u.error();
+    return true;
+  }));
+}
+
+Result<int64_t> SqlStorage::DeleteExpiredSessions() {
+  auto r = Query(*pool_, "DELETE FROM sessions WHERE expires_at <= $1", {NowSeconds()});
+  if (!r) return Result<int64_t>::Fail(sql::Describe(r.error()));
+  return r->changes;
+}
+
+// ---- saved state ----
+
+namespace {
+
+// Raises the Puffs made, and the moment it was reached, only when the new count is higher.
+DbResult<bool> RaiseMadePuff(Connection& c, int64_t playerID, int64_t made, int64_t micros) {
+  auto r = c.Exec(
+      "UPDATE players SET made_at = CASE WHEN $2 > total_made_puff THEN $3 ELSE made_at END,"
+      " made_key = CASE WHEN $2 > total_made_puff THEN -$2 ELSE made_key END,"
+      " total_made_puff = CASE WHEN $2 > total_made_puff THEN $2 ELSE total_made_puff END WHERE id = $1",
+      {playerID, made, micros});
+  if (!r) return r.error();
+  if (r->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+  return true;
+}
+
+}  // namespace
+
+Status SqlStorage::SaveGame(int64_t playerID, const GameSave& save) {
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
+    auto u = c.Exec("UPDATE players SET gold = $2, leaf = $3 WHERE id = $1", {playerID, save.gold, save.leaf});
+    if (!u) return u.error();
+    if (save.highestPuffLevel) {
+      auto b = c.Exec("UPDATE players SET highest_puff_level = $2 WHERE id = $1",
+                      {playerID, int64_t{*save.highestPuffLevel}});
+      if (!b) return b.error();
+    }
+    if (save.basketPuff) {
+      auto b = c.Exec("UPDATE players SET basket_puff = $2 WHERE id = $1", {playerID, *save.basketPuff});
+      if (!b) return b.error();
+    }
+    if (save.treePuffCount) {
+      auto t = c.Exec("UPDATE players SET tree_puff_count = $2 WHERE id = $1",
+                      {playerID, int64_t{*save.treePuffCount}});
+      if (!t) return t.error();
+    }
+    return RaiseMadePuff(c, playerID, std::max<int64_t>(0, save.totalMadePuff), NowMicros());
+  }));
+}
+
+Status SqlStorage::SaveAdventure(int64_t playerID, const AdventureSave& save) {
+  const double distance = std::isfinite(save.highestDistance) && save.highestDistance > 0 ? save.highestDistance : 0;
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
+    const int64_t micros = NowMicros();
+    auto u = c.Exec(
+        "UPDATE players SET dist_at = CASE WHEN $3 > -dist_key THEN $4 ELSE dist_at END,"
+        " dist_key = CASE WHEN $3 > -dist_key THEN -$3 ELSE dist_key END,"
+        " highest_distance = CASE WHEN $2 > highest_distance THEN $2 ELSE highest_distance END,"
+        " tree_puff_count = $5, my_book_info = $6 WHERE id = $1",
+        {playerID, distance, WholeMetres(distance), micros, int64_t{save.treePuffCount}, save.myBookInfo});
+    if (!u) return u.error();
+    return RaiseMadePuff(c, playerID, std::max<int64_t>(0, save.totalMadePuff), micros);
+  }));
+}
+
+Status SqlStorage::SaveShop(int64_t playerID, const ShopLevels& shop) {
+  std::vector<Value> params{playerID};
+  for (int32_t level : shop) params.emplace_back(int64_t{level});
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
+    auto u = c.Exec(
+        "UPDATE players SET shop_make_puff = $2, shop_auto_merge = $3, shop_tree_level = $4,"
+        " shop_basket_cap = $5, shop_poop_speed = $6, shop_poop_offtime = $7, shop_heart_probability = $8,"
+        " shop_leaf_probability = $9, shop_reduce_block_damage = $10, shop_reduce_plane_damage = $11,"
+        " shop_reduce_bird_damage = $12, shop_plus_heart = $13, shop_delta_auto_merge_time = $14 WHERE id = $1",
+        params);
+    if (!u) return u.error();
+    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+    return true;
+  }));
+}
+
+Status SqlStorage::SaveAd(int64_t playerID, const AdTimes& ad) {
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
+    auto u = c.Exec(
+        "UPDATE players SET ad_last_free_paper_box_time = $2, ad_last_watch_ad_time = $3,"
+        " ad_last_free_febric_box_time = $4, ad_free_ad_count = $5 WHERE id = $1",
+        {playerID, ad.lastFreePaperBoxTime, ad.lastWatchAdTime, ad.lastFreeFebricBoxTime, int64_t{ad.freeAdCount}});
+    if (!u) return u.error();
+    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+    return true;
+  }));
+}
+
+Result<CrossPromoOutcome> SqlStorage::ClaimCrossPromo(int64_t playerID, const std::string& deviceUID) {
+  auto r = InTransaction<CrossPromoOutcome>(
+      *pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<CrossPromoOutcome> {
+        const int64_t now = NowSeconds();
+        if (!deviceUID.empty()) {
+          auto seen = c.Exec("SELECT player_id FROM cp_claims WHERE device_uid = $1", {deviceUID});
+          if (!seen) return seen.error();
+          if (!seen->rows.empty()) return CrossPromoOutcome::AlreadyReceived;
+        }
+        auto u = c.Exec("UPDATE players SET cp_received_at = $2 WHERE id = $1 AND cp_received_at IS NULL",
+                        {playerID, now});
+        if (!u) return u.error();
+        if (u->changes == 0) return CrossPromoOutcome::AlreadyReceived;
+        if (!deviceUID.empty()) {
+          // A device claimed by a racing request fails here and rolls the player's mark back.
+          auto ins = c.Exec("INSERT INTO cp_claims (device_uid, player_id, claimed_at) VALUES ($1, $2, $3)",
+                            {deviceUID, playerID, now});
+          if (!ins) return ins.error();
+        }
+        return CrossPromoOutcome::NowReceived;
+      });
+  if (!r && r.error().kind == ErrorKind::Constraint) return CrossPromoOutcome::AlreadyReceived;
+  return Lift(std::move(r));
+}
+
+Result<int64_t> SqlStorage::PlayerCount() {
+  auto r = Query(*pool_, "SELECT value FROM counters WHERE name = 'players'", {});
+  if (!r) return Result<int64_t>::Fail(sql::Describe(r.error()));
+  return r->rows.empty() ? int64_t{0} : r->rows[0].Int(0);
+}
+
+Status SqlStorage::BulkInsertPlayers(const std::vector<PlayerRecord>& players) {
+  constexpr size_t kBatch = 400;
+  constexpr size_t kColumns = 11;
+  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+    auto top = c.Exec("SELECT COALESCE(MAX(id), 0) FROM players", {});
+    if (!top) return top.error();
+    const int64_t before = top->rows[0].Int(0);
+    for (size_t start = 0; start < players.size(); start += kBatch) {
+      const size_t n = std::min(kBatch, players.size() - start);
+      std::string text =
+          "INSERT INTO players (platform_id, cs_code, nickname, nick_key, highest_distance, total_made_puff,"
+          " dist_key, dist_at, made_key, made_at, created_at) VALUES ";
+      std::vector<Value> params;
+      params.reserve(n * kColumns);
+      for (size_t i = 0; i < n; ++i) {
+        const PlayerRecord& p = players[start + i];
+        if (i) text += ", ";
+        text += "(";
+        for (size_t col = 0; col < kColumns; ++col) {
+          if (col) text += ", ";
+          text += "$" + std::to_string(i * kColumns + col + 1);
+        }
+        text += ")";
+        const int64_t reached = p.createdAt * 1000000 + static_cast<int64_t>(start + i);
+        params.emplace_back(p.platformID);
+        params.emplace_back(p.csCode);
+        params.emplace_back(p.nickName);
+        if (p.nickName.empty()) {
+          params.emplace_back();  // NULL: nameless players share no key
+        } else {
+          params.emplace_back(NicknameKey(p.nickName));
+        }
+        params.emplace_back(p.highestDistance);
+        params.emplace_back(p.totalMadePuff);
+        params.emplace_back(-WholeMetres(p.highestDistance));
+        params.emplace_back(reached);
+        params.emplace_back(-p.totalMadePuff);
+        params.emplace_back(reached);
+        params.emplace_back(p.createdAt);
+      }
+      auto ins = c.Exec(text, params);
+      if (!ins) return ins.error();
+    }
+    auto alias = c.Exec(
+        "INSERT INTO platform_ids (platform_id, player_id, bound_at) SELECT platform_id, id, created_at FROM"
+        " players WHERE id > $1",
+        {before});
+    if (!alias) return alias.error();
+    auto count = c.Exec("UPDATE counters SET value = value + $1 WHERE name = 'players'",
+                        {static_cast<int64_t>(players.size())});
+    if (!count) return count.error();
+    return true;
+  }));
+}
+
+// ---- opening ----
+
+Result<std::unique_ptr<Storage>> OpenStorage(const std::string& name, std::shared_ptr<Clock> clock,
+                                             const StorageOptions& options) {
+  std::unique_ptr<db::Pool> pool;
+  if (name.rfind("sqlite:", 0) == 0) {
+    const std::string path = name.substr(7);
+    if (path.empty()) return Result<std::unique_ptr<Storage>>::Fail("--db sqlite: needs a file path");
+    auto writers = std::make_shared<std::mutex>();
+    pool = std::make_unique<db::Pool>([path, writers] { return db::OpenSqlite(path, writers); }, options.poolSize,
+                                      db::Dialect::Sqlite);
+  } else if (name.rfind("postgresql://", 0) == 0 || name.rfind("postgres://", 0) == 0) {
+    pool = std::make_unique<db::Pool>([name] { return db::OpenPostgres(name); }, options.poolSize,
+                                      db::Dialect::Postgres);
+  } else {
+    return Result<std::unique_ptr<Storage>>::Fail(
+        "unknown database \"" + name.substr(0, name.find(':')) + "\": use sqlite:PATH or postgresql://...");
+  }
+  if (db::DbStatus s = db::Migrate(*pool); !s) {
+    return Result<std::unique_ptr<Storage>>::Fail(sql::Describe(s.error()));
+  }
+  return std::unique_ptr<Storage>(std::make_unique<SqlStorage>(std::move(pool), std::move(clock), options));
+}
+
+}  // namespace fw::server

@@ -1,0 +1,124 @@
+// Racing requests on both backends: of the claims of one gift box exactly one wins, a coupon's use
+// limit holds, one player redeems a coupon once, and one nickname goes to one player.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include "server_test_support.h"
+
+namespace fw::server::testing {
+namespace {
+
+constexpr int kThreads = 12;
+
+class ConcurrencyTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    FW_REQUIRE_BACKEND(GetParam());
+    StorageOptions o;
+    o.poolSize = kThreads;
+    db_ = TestDb::Open(GetParam(), o);
+    ASSERT_NE(db_, nullptr);
+    handler_ = std::make_unique<RequestHandler>(db_->storage(), db_->clockPtr());
+  }
+
+  // Runs `body(i)` on kThreads threads released at once; counts the SUCCESS answers.
+  int Race(const std::function<puff::STATUS(int)>& body) {
+    std::latch start(kThreads);
+    std::atomic<int> wins{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        if (body(i) == puff::SUCCESS) ++wins;
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    return wins.load();
+  }
+
+  std::unique_ptr<TestDb> db_;
+  std::unique_ptr<RequestHandler> handler_;
+};
+
+TEST_P(ConcurrencyTest, OneOfManyClaimsOfABoxWins) {
+  const Player p = LoginGuest(*handler_);
+  GiftBoxContents terms;
+  terms.rewardAmount = 500;
+  ASSERT_TRUE(db_->storage().SendGiftBox(p.id, terms, "t").ok());
+  auto boxes = db_->storage().OpenGiftBoxes(p.id, 10);
+  ASSERT_TRUE(boxes.ok() && boxes->size() == 1);
+  puff::GiftBoxReward claim;
+  claim.set_id(boxes.value()[0].id);
+  std::atomic<int> refusedAsTaken{0};
+  const int wins = Race([&](int) {
+    HttpReply r = Send(*handler_, p, puff::Packet::GiftBoxReward, claim);
+    if (r.status != 200) return puff::ERROR;
+    const puff::STATUS s = DecodeReply(r.body).giftboxrewardresult().status();
+    if (s == puff::EXIST) ++refusedAsTaken;
+    return s;
+  });
+  EXPECT_EQ(wins, 1);
+  EXPECT_EQ(refusedAsTaken.load(), kThreads - 1);
+}
+
+TEST_P(ConcurrencyTest, ACouponsUseLimitHoldsUnderRacingPlayers) {
+  std::vector<Player> players;
+  for (int i = 0; i < kThreads; ++i) players.push_back(LoginGuest(*handler_));
+  CouponTerms c;
+  c.code = "FIVEONLY0000";
+  c.maxUses = 5;
+  c.rewards = {GiftBoxContents{}};
+  ASSERT_TRUE(db_->storage().CreateCoupon(c).ok());
+  const int wins = Race([&](int i) {
+    puff::Coupon m;
+    m.set_playerid(players[static_cast<size_t>(i)].id);
+    m.set_couponno(c.code);
+    HttpReply r = Send(*handler_, players[static_cast<size_t>(i)], puff::Packet::Coupon, m);
+    return r.status == 200 ? DecodeReply(r.body).couponresult().status() : puff::ERROR;
+  });
+  EXPECT_EQ(wins, 5);
+  auto rec = db_->storage().FindCoupon(c.code);
+  ASSERT_TRUE(rec.ok() && rec.value().has_value());
+  EXPECT_EQ(rec.value()->usedCount, 5);
+}
+
+TEST_P(ConcurrencyTest, OnePlayerRedeemsACouponOnceUnderRacingRequests) {
+  const Player p = LoginGuest(*handler_);
+  CouponTerms c;
+  c.code = "ONCEPERHEAD1";
+  c.rewards = {GiftBoxContents{}};
+  ASSERT_TRUE(db_->storage().CreateCoupon(c).ok());
+  const int wins = Race([&](int) {
+    puff::Coupon m;
+    m.set_playerid(p.id);
+    m.set_couponno(c.code);
+    HttpReply r = Send(*handler_, p, puff::Packet::Coupon, m);
+    return r.status == 200 ? DecodeReply(r.body).couponresult().status() : puff::ERROR;
+  });
+  EXPECT_EQ(wins, 1);
+  auto boxes = db_->storage().OpenGiftBoxes(p.id, 100);
+  ASSERT_TRUE(boxes.ok());
+  EXPECT_EQ(boxes->size(), 1u);
+}
+
+TEST_P(ConcurrencyTest, OneNicknameGoesToOnePlayer) {
+  std::vector<Player> players;
+  for (int i = 0; i < kThreads; ++i) players.push_back(LoginGuest(*handler_));
+  const int wins = Race([&](int i) {
+    puff::NickNameChange m;
+    m.set_playerid(players[static_cast<size_t>(i)].id);
+    m.set_nickname(i % 2 ? "Bramble" : "BRAMBLE");
+    HttpReply r = Send(*handler_, players[static_cast<size_t>(i)], puff::Packet::NickNameChange, m);
+    return r.status == 200 ? DecodeReply(r.body).nicknamechangeresult().status() : puff::ERROR;
+  });
+  EXPECT_EQ(wins, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendParamName);
+
+}  // namespace
+}  // namespace fw::server::testing
