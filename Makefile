@@ -23,10 +23,7 @@ run: build
 	@$(BUILD)/fernwick
 
 test: build build-asan
-	@echo "== tests (Release)"
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) -L unit
+	@JOBS=$(JOBS) bash scripts/run-tests.sh $(BUILD) $(BUILD_ASAN)
 
 bench: build
 	@$(BUILD)/bench/fernwick_bench

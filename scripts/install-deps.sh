@@ -12,6 +12,13 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the peer of the save-file codec: a real .NET BinaryFormatter (mono's)
   mono-mcs mono-runtime
+  # window, drawing, text, sound; the fonts for Latin, Korean, Japanese and Thai; a virtual screen
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
+  fonts-dejavu-core fonts-noto-cjk fonts-thai-tlwg xvfb
+  # the server link: protocol, HTTPS client, and the HTTPS server of the transport tests
+  libprotobuf-dev protobuf-compiler libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
+  # the game server: storage (SQLite, PostgreSQL's client) and a PostgreSQL server for its tests
+  libsqlite3-dev libpq-dev postgresql
   # art: the sprites' SVG files are rendered to PNG at build time; the asset check runs on python3
   librsvg2-bin python3
 )

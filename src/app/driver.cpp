@@ -7,17 +7,25 @@
 #include <sstream>
 
 #include "app/app_paths.h"
+#include "app/driver_widgets.h"
 #include "app/fields.h"
 #include "app/utility_calls.h"
+#include "app/window.h"
 #include "core/design_tables.h"
 #include "core/game_manager.h"
 #include "core/popup_base.h"
+#include "engine/device.h"
 #include "engine/file_util.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/preferences.h"
 #include "engine/random.h"
+#include "engine/render/render_setup.h"
 #include "engine/ticks.h"
+#include "net/http_connection.h"
+#include "net/packet_utility.h"
+#include "player/local_data_manager.h"
 #include "player/player_state.h"
 
 namespace fw::app {
@@ -91,6 +99,13 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   clock->SetLocalTicks(*engine::TicksFromDateTime({2026, 1, 1, 12, 0, 0, 0}));
   game_->world().SetClock(std::move(clock));
   engine::Random::SeedAll(0);
+  // Pointer and key input as the window delivers it; widgets measured and pictures sized as drawn.
+  engine::Input::Get().Install(game_->world());
+  engine::render::InstallUIServices(FindAssetsDir());
+  // Each run starts with the default server choice, the network on and nothing sent.
+  HttpConnection::UseEmbeddedServer();
+  HttpConnection::ResetSentLog();
+  engine::Device::Get().networkReachable = true;
 }
 
 ScenarioDriver::~ScenarioDriver() = default;
@@ -134,10 +149,21 @@ bool ScenarioDriver::Evaluate(const std::vector<std::string>& expr, std::string&
     else value = FormatNumber(std::get<float>(*v));
     return true;
   }
+  if (head == "sent" && expr.size() == 1) {
+    value = Join(HttpConnection::SentTypeNames(), ",");
+    return true;
+  }
+  if (head == "sent.last" && expr.size() == 1) {
+    auto last = HttpConnection::LastSent();
+    value = last ? PacketUtility::ToText(*last) : "";
+    return true;
+  }
   if (head == "file" && expr.size() == 2) {
+    LocalDataManager::Flush();  // a save still being written counts as written
     value = engine::FileExists(engine::Paths::PersistentDataPath() + expr[1]) ? "true" : "false";
     return true;
   }
+  if (IsWidgetExpression(head)) return EvaluateWidgetExpression(game_->world(), expr, value, error);
   error = "unknown expression \"" + Join(expr, " ") + "\"";
   return false;
 }
@@ -168,6 +194,7 @@ bool ScenarioDriver::Set(const std::vector<std::string>& words, const std::strin
   const std::string& target = words[1];
   if (target.rfind("tplayer.", 0) == 0) return SetPlayerField(GameManager::Get().tplayer, target.substr(8), rest, error);
   if (target.rfind("gm.", 0) == 0) return SetManagerField(GameManager::Get(), target.substr(3), rest, error);
+  if (target == "field") return SetWidgetField(game_->world(), rest, error);
   error = "cannot set \"" + target + "\"";
   return false;
 }
@@ -223,6 +250,42 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
     return true;
   }
   if (cmd == "set") return Set(w, RestFrom(line.text, tokens, 2), error);
+  if (cmd == "savefile") {
+    if (!need(3)) return false;
+    const std::string& name = w[1];
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos)
+      return error = "savefile needs a file name without a folder or \"..\": " + name, false;
+    std::filesystem::path source = RestFrom(line.text, tokens, 2);
+    if (source.is_relative() && !scriptFolder_.empty()) source = std::filesystem::path(scriptFolder_) / source;
+    auto bytes = engine::ReadFile(source.string());
+    if (!bytes) return error = bytes.error(), false;
+    LocalDataManager::Flush();  // a queued save of the same file must not land over the copy
+    if (auto st = engine::WriteFileAtomic(engine::Paths::PersistentDataPath() + name, *bytes); !st)
+      return error = st.error(), false;
+    return true;
+  }
+  if (cmd == "server") {
+    if (!need(2)) return false;
+    if (w[1] == "embedded" && w.size() == 2) {
+      HttpConnection::UseEmbeddedServer();
+      return true;
+    }
+    if (w.size() > 3) return error = "server needs embedded, or URL [CAFILE]", false;
+    std::string caFile;
+    if (w.size() == 3) {
+      std::filesystem::path ca = w[2];
+      if (ca.is_relative() && !scriptFolder_.empty()) ca = std::filesystem::path(scriptFolder_) / ca;
+      caFile = ca.string();
+    }
+    HttpConnection::UseServer(w[1], caFile);
+    return true;
+  }
+  if (cmd == "network") {
+    if (!need(2) || (w[1] != "on" && w[1] != "off")) return error = "network needs on or off", false;
+    engine::Device::Get().networkReachable = w[1] == "on";
+    return true;
+  }
   if (cmd == "start") {
     game_->Start();
     return true;
@@ -257,6 +320,8 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
     for (;;) {
       if (!Condition(w, 1, end, holds, got, error)) return false;
       if (holds || game_->world().time() + 1e-9 >= stop || game_->world().quitRequested()) break;
+      // A request in flight: give the network a moment of real time before the next frame.
+      if (HttpConnection* net = HttpConnection::Instance(); net && net->inFlight() > 0) net->WaitForActivity(20);
       game_->StepFrame();
     }
     if (!holds) {
@@ -289,6 +354,7 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
     return true;
   }
   if (cmd == "log") {
+    LocalDataManager::Flush();  // failed writes are logged by then
     out << Join(Log::TakeCaptured(), " | ") << "\n";
     return true;
   }
@@ -321,6 +387,7 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
     quit_ = true;
     return true;
   }
+  if (IsWidgetCommand(cmd)) return ExecuteWidgetCommand(*game_, w, RestFrom(line.text, tokens, 2), error);
   error = "unknown or unsupported command \"" + cmd + "\"";
   return false;
 }
@@ -391,6 +458,7 @@ int RunHeadless(const std::vector<std::string>& args, const char* argv0) {
     options.dataDir = dataDir;
     options.headless = true;
     ScenarioDriver driver(std::move(options));
+    if (script != "-") driver.SetScriptFolder(std::filesystem::path(script).parent_path().string());
     status = driver.Run(*in, std::cout, std::cerr);
   }
   if (temporary) {

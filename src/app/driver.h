@@ -20,6 +20,9 @@ class ScenarioDriver {
   int Run(std::istream& script, std::ostream& out, std::ostream& err);
 
   Game& game() { return *game_; }
+  // The folder of the script file: relative file paths in commands (`savefile`) are taken from
+  // it. Empty (a script from standard input): from the working folder.
+  void SetScriptFolder(std::string folder) { scriptFolder_ = std::move(folder); }
 
  private:
   struct Line {
@@ -39,6 +42,7 @@ class ScenarioDriver {
   void RunSeconds(double seconds);
 
   std::unique_ptr<Game> game_;
+  std::string scriptFolder_;
   int failedExpects_ = 0;
   bool quit_ = false;
 };

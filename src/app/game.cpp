@@ -1,14 +1,23 @@
 #include "app/game.h"
 
+#include <cstdlib>
+
 #include "core/game_manager.h"
+#include "core/general_popups.h"
+#include "core/scene_frames.h"
+#include "net/http_connection.h"
+#include "net/scene_intro.h"
+#include "server/embedded.h"
 #include "core/popup_base.h"
 #include "core/scene_base.h"
+#include "engine/device.h"
 #include "engine/file_util.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/preferences.h"
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
+#include "player/local_data_manager.h"
 
 namespace fw::app {
 
@@ -18,48 +27,58 @@ using engine::World;
 
 const char* BuildVersionText() { return FW_VERSION_TEXT; }
 
-namespace {
-
-// The intro's controller until the intro flow exists: an empty scene that registers as current.
-class Scene_Intro : public Scene_Base {};
-
-// A general popup: a root with its panel and the popup behaviour.
-template <class PopupT>
-void RegisterPopup(const std::string& id) {
-  engine::Resources::Get().RegisterTemplate("Popups/" + id, [id](GameObject& parent) -> GameObject& {
-    GameObject& root = parent.AddChild(id);
-    root.AddComponent<engine::UIPanel>();
-    root.AddComponent<PopupT>();
-    return root;
-  });
+std::string SystemLanguageFromLocale() {
+  const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  std::string locale;
+  for (const char* n : names)
+    if (const char* v = std::getenv(n); v && *v) {
+      locale = v;
+      break;
+    }
+  const std::string lang = locale.substr(0, 2);
+  if (lang == "ko") return "Korean";
+  if (lang == "ja") return "Japanese";
+  if (lang == "th") return "Thai";
+  return "English";
 }
 
-}  // namespace
-
 void RegisterGameContent(World& world) {
-  world.RegisterScene("Scene_Intro", [](World& w) {
-    GameObject& root = w.CreateObject("Scene_Intro");
-    root.AddComponent<engine::UIPanel>();
-    root.AddComponent<Scene_Intro>();
-  });
-  for (const char* id : {"Popup_Confirm", "Popup_YESNO", "Popup_Loading2D", "Popup_Update"})
-    RegisterPopup<Popup_Base>(id);
+  world.RegisterScene("Scene_Intro", BuildSceneIntro);
+  for (const char* name : {"Scene_Tree", "Scene_Basket", "Scene_Explore"})
+    world.RegisterScene(name, [name](World& w) { BuildSceneFrame(w, name); });
+  RegisterGeneralPopups();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
   if (options_.versionText.empty()) options_.versionText = BuildVersionText();
+  engine::Device::Get().versionText = options_.versionText;
+  if (!options_.headless) engine::Device::Get().systemLanguage = SystemLanguageFromLocale();
   engine::Resources::Get().SetDataDir(options_.shippedDataDir);
   engine::Paths::SetDataDir(options_.dataDir);
   for (const std::string& dir : {options_.dataDir, engine::Paths::PersistentDataPath()})
     if (auto st = engine::MakeDirs(dir); !st) Log::Error("data folder: " + st.error());
   engine::Preferences::Get().Open(options_.dataDir + "/prefs.json");
+  LocalDataManager::SetLibraryName(options_.settings.saveLibraryName);
   RegisterGameContent(*world_);
+  // The server: the one the settings name, else the embedded one, started on the first request.
+  if (!options_.settings.serverUrl.empty()) {
+    HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);
+  } else {
+    const std::string dataDir = options_.dataDir;
+    HttpConnection::SetEmbeddedServerStarter([dataDir]() -> engine::Result<ServerAddress> {
+      auto started = server::StartEmbeddedServer(dataDir);
+      if (!started) return engine::Result<ServerAddress>::Fail(started.error());
+      return ServerAddress{started->url, started->caFile};
+    });
+    HttpConnection::UseEmbeddedServer();
+  }
 }
 
 Game::~Game() {
   // Scenes go before the game manager they report to.
   world_.reset();
   GameManager::Reset();
+  LocalDataManager::Flush();  // every save reaches the disk before the game ends
 }
 
 void Game::Start() {

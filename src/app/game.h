@@ -39,6 +39,8 @@ class Game {
 
 // The version text of this build.
 const char* BuildVersionText();
+// The device's system language from the locale ("ko_KR.UTF-8" -> "Korean"); English otherwise.
+std::string SystemLanguageFromLocale();
 
 // Registers the scenes and object templates of the game with the world and the resources.
 void RegisterGameContent(engine::World& world);

@@ -1,5 +1,5 @@
 // fernwick: the game. `--headless --script FILE` runs the scenario driver; without it the game
-// starts as a player would start it.
+// opens its window as a player would start it.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,10 +7,18 @@
 #include "app/app_paths.h"
 #include "app/driver.h"
 #include "app/game.h"
-#include "core/game_manager.h"
-#include "engine/clock.h"
+#include "app/window.h"
+#include "engine/file_util.h"
 #include "engine/log.h"
-#include "player/player_state.h"
+
+namespace {
+
+void Usage() {
+  std::cout << "usage: fernwick [--data-dir DIR] [--frames N] [--screenshot FILE.png]\n"
+               "       fernwick --headless --script FILE [--data-dir DIR] [--keep-data]\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,39 +26,35 @@ int main(int argc, char** argv) {
     if (a == "--headless") return fw::app::RunHeadless(args, argv[0]);
 
   std::string dataDir = fw::app::DefaultDataDir();
+  fw::app::WindowOptions window;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--data-dir" && i + 1 < args.size()) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--data-dir" && hasValue) {
       dataDir = args[++i];
-    } else if (args[i] == "--help" || args[i] == "-h") {
-      std::cout << "usage: fernwick [--data-dir DIR]\n"
-                   "       fernwick --headless --script FILE [--data-dir DIR] [--keep-data]\n";
+    } else if (a == "--frames" && hasValue) {
+      window.maxFrames = std::atol(args[++i].c_str());
+    } else if (a == "--screenshot" && hasValue) {
+      window.screenshotPath = args[++i];
+    } else if (a == "--help" || a == "-h") {
+      Usage();
       return 0;
     } else {
-      std::cerr << "fernwick: unknown option " << args[i] << "\n";
+      std::cerr << "fernwick: unknown option " << a << "\n";
+      Usage();
       return 2;
     }
   }
 
-  // The window comes with the drawing layer; until then the game runs headless for a few seconds
-  // of game time and reports where it stands.
-  std::cout << "Fernwick " << fw::app::BuildVersionText()
-            << ": no window yet in this build; running the headless game.\n";
-  fw::engine::Log::SetEcho(false);
+  fw::engine::Log::SetEcho(true);
+  fw::engine::MakeDirs(dataDir);
+  fw::engine::Log::SetFile(dataDir + "/fernwick.log");
   fw::app::GameOptions options;
   options.shippedDataDir = fw::app::FindShippedDataDir(argv[0]);
   options.dataDir = dataDir;
-  options.headless = true;
+  options.headless = false;
   options.settings = fw::app::Settings::Load(fw::app::DefaultSettingsPath());
+  std::cout << "Fernwick " << fw::app::BuildVersionText() << " (data folder " << dataDir << ")\n";
   fw::app::Game game(options);
-  game.Start();
-  for (int i = 0; i < 3 * game.world().targetFrameRate(); ++i) game.StepFrame();
-  auto& gm = fw::GameManager::Get();
-  std::cout << "  data folder: " << dataDir << "\n"
-            << "  design data: " << options.shippedDataDir << " (" << gm.puffInfo.size() << " Puff levels, "
-            << gm.shopInfo.size() << " upgrade rows, " << gm.adventureLevel.size() << " adventure levels)\n"
-            << "  scene: " << game.world().activeSceneName() << " after " << game.world().frameCount()
-            << " frames\n"
-            << "  gold " << gm.tplayer.gold << ", leaves " << gm.tplayer.leaf << ", Puffs on the tree "
-            << gm.tplayer.treePuffCount << "\n";
-  return 0;
+  return fw::app::RunWindowed(game, window);
 }

@@ -1,5 +1,7 @@
 #pragma once
-// Base of the scene controllers: registration with the game manager and its publisher.
+// Base of the scene controllers: registration with the game manager and its publisher, the three
+// menu buttons every scene offers (shop, book, options), and the focus handling that reports the
+// score on pause and credits the production of the time away on return.
 #include <string>
 
 #include "core/game_event.h"
@@ -13,7 +15,8 @@ class Scene_Base : public engine::Behaviour, public EventListener {
   bool isOpenedBook = false;
   bool isOpenedOption = false;
 
-  // Creation: registers with the publisher and becomes the current scene.
+  // The base creation handler: registers, keeps the screen awake, and fades and scales the scene
+  // in over 0.2 s. Scenes with their own creation handler call Register() instead.
   void Awake() override;
   // Destruction: unregisters and stops being the current scene.
   void OnDestroy() override;
@@ -24,7 +27,18 @@ class Scene_Base : public engine::Behaviour, public EventListener {
   void OnApplicationFocus(bool focusStatus) override;
   std::string ListenerName() const override;
 
+  void ShowPopupShop();
+  void ShowPopupBook();
+  void ShowOption();
+
+ protected:
+  // Registers with the publisher and becomes the current scene.
+  void Register();
+  // Puffs to add to the tree one by one (the tree scene overrides it).
+  virtual void AddTreePuffs(int /*count*/) {}
+
  private:
+  void OpenMenuPopup(bool& flag, const char* id);
   bool registered_ = false;
 };
 

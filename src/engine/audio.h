@@ -16,6 +16,9 @@ class Audio {
   void SetVolume(const std::string& category, float volume);
   float Volume(const std::string& category) const;
 
+  // The music playlist; empty until a scene sets one.
+  std::vector<std::string> playlist;
+
   // Ids played since the last call (newest last).
   std::vector<std::string> TakePlayed();
 

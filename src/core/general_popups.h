@@ -1,0 +1,59 @@
+#pragma once
+// The general popups: a message with one button, a yes/no question, the waiting popup with its
+// count-down, and the notice. Their templates are registered by RegisterGeneralPopups.
+#include <cstdint>
+
+#include "core/popup_base.h"
+#include "engine/ui/ui_label.h"
+
+namespace fw {
+
+class Popup_Confirm : public Popup_Base {
+ public:
+  engine::UILabel* label_text = nullptr;
+  engine::UILabel* label_yes = nullptr;
+};
+
+class Popup_YESNO : public Popup_Base {
+ public:
+  engine::UILabel* label_text = nullptr;
+  uint64_t price = 0;
+  bool isSellingItem = false;
+  bool isGold = false;
+
+  void Insert_callback(ResultCallback cb) override;
+  void OnOK() override;
+  void OnCancel() override;
+
+ private:
+  // The answer callback of the question, kept apart from the base's result callback.
+  ResultCallback answer_;
+};
+
+class Popup_Loading2D : public Popup_Base {
+ public:
+  double deltaTime = 0;
+  bool TimeSet = false;
+
+  // Starts the count-down for a time above 0; nothing otherwise.
+  void SetTime(double time);
+  // Drops the callback, stops the count-down and slides out: nobody is told.
+  void StopTime();
+  void FixedUpdate() override;
+};
+
+class Popup_Update : public Popup_Base {
+ public:
+  engine::UILabel* contents = nullptr;
+  engine::GameObject* neverShowAgain = nullptr;
+  engine::GameObject* confirm = nullptr;
+
+  void OnOK() override;
+  void OnNeverShowAgain();
+};
+
+// Registers "Popups/Popup_Confirm", "Popups/Popup_YESNO", "Popups/Popup_Loading2D" and
+// "Popups/Popup_Update".
+void RegisterGeneralPopups();
+
+}  // namespace fw

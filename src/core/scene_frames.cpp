@@ -1,0 +1,77 @@
+#include "core/scene_frames.h"
+
+#include "core/game_manager.h"
+#include "core/ui_build.h"
+#include "core/utility.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/world.h"
+#include "player/player_state.h"
+
+namespace fw {
+
+using engine::GameObject;
+using engine::Vec2;
+
+void Scene_Frame::Update() {
+  const PlayerState& p = GameManager::Get().tplayer;
+  if (label_gold) label_gold->text = Utility::BeautyMoney(p.MyGold(), false);
+  if (label_leaf) label_leaf->text = Utility::BeautyMoney(p.MyLeaf(), false);
+}
+
+namespace {
+
+struct FrameLayout {
+  static constexpr Vec2 kHud{250, 56};
+  static constexpr float kHudY = 440;
+  static constexpr float kGoldX = -135, kLeafX = 135;
+  static constexpr Vec2 kMenuButton{84, 84};
+  static constexpr float kMenuY = -420;
+  static constexpr float kMenuX[3] = {-200, -100, 0};
+  static constexpr Vec2 kGoButton{150, 96};
+  static constexpr Vec2 kGoAt{170, -410};
+};
+
+struct SceneLook {
+  const char* background;
+  const char* goSprite;
+  const char* goTo;
+};
+
+SceneLook LookOf(const std::string& name) {
+  if (name == "Scene_Tree") return {"bg_tree", "btn_basket", "Scene_Basket"};
+  if (name == "Scene_Basket") return {"bg_basket", "btn_tree", "Scene_Tree"};
+  return {"bg_explore", "btn_home", "Scene_Basket"};
+}
+
+}  // namespace
+
+void BuildSceneFrame(engine::World& world, const std::string& name) {
+  GameObject& root = world.CreateObject(name);
+  root.localPosition = {270, 480, 0};
+  root.AddComponent<engine::UIPanel>();
+  auto& scene = root.AddComponent<Scene_Frame>();
+  const SceneLook look = LookOf(name);
+  ui::Sprite(root, "bg", look.background, {540, 960}, {0, 0}, -5);
+
+  ui::Sprite(root, "hud_gold", "panel_hud", FrameLayout::kHud, {FrameLayout::kGoldX, FrameLayout::kHudY});
+  ui::Sprite(root, "icon_gold", "gold", {44, 44}, {FrameLayout::kGoldX - 95, FrameLayout::kHudY}, 1);
+  scene.label_gold = &ui::Label(root, "label_gold", "0", 28, {160, 44}, {FrameLayout::kGoldX + 15, FrameLayout::kHudY},
+                                {0.45f, 0.3f, 0.18f, 1}, 2);
+  ui::Sprite(root, "hud_leaf", "panel_hud", FrameLayout::kHud, {FrameLayout::kLeafX, FrameLayout::kHudY});
+  ui::Sprite(root, "icon_leaf", "leaf", {44, 44}, {FrameLayout::kLeafX - 95, FrameLayout::kHudY}, 1);
+  scene.label_leaf = &ui::Label(root, "label_leaf", "0", 28, {160, 44}, {FrameLayout::kLeafX + 15, FrameLayout::kHudY},
+                                {0.45f, 0.3f, 0.18f, 1}, 2);
+
+  ui::Button(root, "ShowPopupShop", "btn_shop", FrameLayout::kMenuButton,
+             {FrameLayout::kMenuX[0], FrameLayout::kMenuY}, [&scene] { scene.ShowPopupShop(); });
+  ui::Button(root, "ShowPopupBook", "btn_book", FrameLayout::kMenuButton,
+             {FrameLayout::kMenuX[1], FrameLayout::kMenuY}, [&scene] { scene.ShowPopupBook(); });
+  ui::Button(root, "ShowOption", "btn_option", FrameLayout::kMenuButton,
+             {FrameLayout::kMenuX[2], FrameLayout::kMenuY}, [&scene] { scene.ShowOption(); });
+  const std::string goTo = look.goTo;
+  const std::string handler = goTo == "Scene_Tree" ? "GotoTreeScene" : "GoToBasket";
+  ui::Button(root, handler, look.goSprite, FrameLayout::kGoButton, FrameLayout::kGoAt,
+             [goTo] { engine::World::Get().LoadScene(goTo); });
+}
+
+}  // namespace fw

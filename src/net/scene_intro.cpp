@@ -1,0 +1,240 @@
+#include "net/scene_intro.h"
+
+#include "core/coroutine_manager.h"
+#include "core/game_manager.h"
+#include "core/general_popups.h"
+#include "core/localization.h"
+#include "core/ui_build.h"
+#include "core/utility.h"
+#include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/log.h"
+#include "engine/preferences.h"
+#include "engine/ui/ui_panel.h"
+#include "engine/world.h"
+#include "net/http_connection.h"
+#include "net/packet_utility.h"
+#include "net/player_records.h"
+#include "player/local_data_manager.h"
+#include "player/player_state.h"
+
+namespace fw {
+
+using engine::Log;
+using engine::Preferences;
+
+Scene_Intro* Scene_Intro::instance_ = nullptr;
+
+namespace {
+constexpr const char* kStartTickText = "636188256000000000";  // 2017-01-01 00:00
+}
+
+void Scene_Intro::Awake() {
+  instance_ = this;
+  Register();
+}
+
+void Scene_Intro::OnDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+  Scene_Base::OnDestroy();
+}
+
+void Scene_Intro::Start() {
+  GameManager& gm = GameManager::Get();
+  Preferences& prefs = Preferences::Get();
+  gm.isFromIntro = true;
+  gm.isreservedPoop = true;
+
+  gm._bgmVolume = prefs.GetFloat("VolumeBGM", 1.f);
+  gm._fxVolume = prefs.GetFloat("VolumeFX", 1.f);
+  gm._sendPush = prefs.GetInt("PUSH", 1);
+  engine::Audio::Get().SetVolume("BGM", gm._bgmVolume);
+  engine::Audio::Get().SetVolume("FX", gm._fxVolume);
+
+  gm.lastNutrientTime = prefs.GetString("NUTRIENT", kStartTickText);
+  gm.lastNutrientX4Time = prefs.GetString("NUTRIENTX4", kStartTickText);
+
+  if (label_version) label_version->text = FormatText("v{0}", {engine::Device::Get().versionText});
+
+  const std::string& system = engine::Device::Get().systemLanguage;
+  Localization::Get().SetLanguage(system == "Japanese" || system == "Korean" || system == "Thai" ? system
+                                                                                                 : "English");
+
+  auto& audio = engine::Audio::Get();
+  if (audio.playlist.empty()) {
+    audio.playlist = {"bgm_main"};
+    CoroutineManager::PerformWithDelay([] { engine::Audio::Get().PlayBGM("bgm_main"); }, 0.5f);
+  }
+
+  if (LocalDataManager::isSavedAllLocal()) {
+    if (LocalDataManager::LoadAllInto(gm.tplayer)) {
+      SetTutorialStep();
+      engine::World::Get().LoadScene("Scene_Tree");
+      return;
+    }
+    // A save file that could not be read (nor its backup) is treated as missing.
+    Log::Warning("the local save files could not all be read; asking the server");
+  }
+  if (httpObject) httpObject->SetActive(true);
+  if (googleObject) googleObject->SetActive(true);
+  NetworkCheck();
+}
+
+void Scene_Intro::SetTutorialStep() {
+  PlayerState& p = GameManager::Get().tplayer;
+  p.tutorial = p.totalmadepuff != 0 ? 10 : 0;
+}
+
+void Scene_Intro::Confirm(const char* key, std::function<void()> then) {
+  auto* popup = dynamic_cast<Popup_Confirm*>(GameManager::Get().ShowPopup("Popup_Confirm"));
+  if (!popup) return;
+  if (popup->label_text) popup->label_text->text = Localization::Get().Text(key);
+  popup->Insert_callback([then = std::move(then)](int32_t) {
+    if (then) then();
+  });
+}
+
+void Scene_Intro::QuitApplication() {
+  Log::Info("Application.Quit");
+  engine::World::Get().Quit();
+}
+
+void Scene_Intro::NetworkCheck() {
+  if (engine::Device::Get().networkReachable) {
+    SendInit();
+    return;
+  }
+  if (label_loading) label_loading->text = Localization::Get().Text("S00203");
+  engine::Ref<Scene_Intro> self = ref<Scene_Intro>();
+  Confirm("S00203", [self] {
+    if (self) self->NetworkCheck();
+  });
+}
+
+void Scene_Intro::SendInit() {
+  puff::Packet packet;
+  packet.set_type(puff::Packet::Init);
+  PacketUtility::AppendValue(packet, puff::Init());
+  HttpConnection::Get().SendPacket(packet);
+  if (label_loading) label_loading->text = Localization::Get().Text("S00202");
+}
+
+engine::Routine Scene_Intro::Login() {
+  puff::Packet packet;
+  packet.set_type(puff::Packet::Login);
+  puff::Login login;
+  login.set_clientos(puff::ANDROID);
+  login.set_deviceuid(engine::Device::Get().uniqueId);
+  login.set_platformid(Preferences::Get().GetString("USER_PLATFORMID", ""));
+  PacketUtility::AppendValue(packet, login);
+  Log::Info("Login platformID : " + login.platformid() + " : " +
+            GameManager::Get().tplayer.platformID.value_or(""));
+  HttpConnection::Get().SendPacket(packet);
+  if (label_loading) label_loading->text = "Logging in...";
+  co_await engine::NextFrame{};
+}
+
+void Scene_Intro::HandleEvent(const GameEvent& e) {
+  if (e.type != GameEventType::SOCKET_GOT_PACKET) return;
+  const puff::Packet* packet = PacketOf(e);
+  if (!packet) return;
+  if (packet->type() == puff::Packet::InitResult) OnInitResult(*packet);
+  else if (packet->type() == puff::Packet::LoginResult) OnLoginResult(*packet);
+}
+
+void Scene_Intro::OnInitResult(const puff::Packet& packet) {
+  auto result = PacketUtility::GetExtensible<puff::InitResult>(packet);
+  if (!result) {
+    Log::Error("InitResult without its payload");
+    return;
+  }
+  const puff::TCommon& common = result->common();
+  switch (static_cast<GAME_STATUS>(common.status())) {
+    case GAME_STATUS::SERVICE: StartCoroutine(Login()); return;
+    case GAME_STATUS::MAINTENANCE: {
+      engine::Ref<Scene_Intro> self = ref<Scene_Intro>();
+      Confirm("S00201", [self] {
+        if (self) self->QuitApplication();
+      });
+      return;
+    }
+    case GAME_STATUS::UPDATE: {
+      const int64_t latest = common.latestandroidversion();
+      const int32_t mine = Utility::GetVersionInt(engine::Device::Get().versionText);
+      Log::Info("latestAndroidVersion : " + std::to_string(latest) + " : my version : " + std::to_string(mine));
+      if (latest < 1) return;
+      if (mine < static_cast<int32_t>(latest)) {
+        engine::Ref<Scene_Intro> self = ref<Scene_Intro>();
+        const std::string link = common.androidlink();
+        Confirm("S00200", [self, link] {
+          engine::Device::Get().OpenURL(link);
+          if (self) self->QuitApplication();
+        });
+        return;
+      }
+      StartCoroutine(Login());
+      return;
+    }
+    default: return;  // unknown and approval: nothing follows
+  }
+}
+
+void Scene_Intro::OnLoginResult(const puff::Packet& packet) {
+  auto result = PacketUtility::GetExtensible<puff::LoginResult>(packet);
+  if (!result) {
+    Log::Error("LoginResult without its payload");
+    return;
+  }
+  if (result->status() != puff::SUCCESS) {
+    const char* key = result->status() == puff::ALREADY_CONNECTED ? "S00199"
+                      : result->status() == puff::NOT_FOUND       ? "S00198"
+                                                                  : "S00197";
+    engine::Ref<Scene_Intro> self = ref<Scene_Intro>();
+    Confirm(key, [self] {
+      if (self) self->QuitApplication();
+    });
+    return;
+  }
+  if (label_loading) label_loading->text = "Loading data...";
+  GameManager& gm = GameManager::Get();
+  PlayerState& p = gm.tplayer;
+  p.SetADInfo(FromProto(result->ad()));
+  p.SetAdventureInfo(FromProto(result->adventure()));
+  p.SetBasketInfo(FromProto(result->basket()));
+  p.SetPlayerInfo(FromProto(result->player()));
+  p.SetShopInfo(FromProto(result->shop()));
+
+  Preferences& prefs = Preferences::Get();
+  const bool firstLogin = !prefs.HasKey("USER_PLATFORMID") || prefs.GetString("USER_PLATFORMID", "").empty();
+  if (firstLogin) gm.Load_UserData();
+  prefs.SetString("USER_PLATFORMID", result->player().platformid());
+  SetTutorialStep();
+  if (firstLogin) {
+    p.SaveAdventureInfo();
+    p.SaveShopInfo();
+    p.SaveGameInfo();
+    p.SaveAdInfo();
+  }
+  engine::World::Get().LoadScene("Scene_Tree");
+}
+
+void BuildSceneIntro(engine::World& world) {
+  using engine::GameObject;
+  GameObject& root = world.CreateObject("Scene_Intro");
+  root.localPosition = {270, 480, 0};
+  root.AddComponent<engine::UIPanel>();
+  auto& intro = root.AddComponent<Scene_Intro>();
+  ui::Sprite(root, "bg", "bg_intro", {540, 960}, {0, 0}, -5);
+  ui::Sprite(root, "logo", "logo_fernwick", {420, 200}, {0, 170}, 0);
+  intro.label_loading = &ui::Label(root, "label_loading", "", 26, {460, 60}, {0, -300}, {1, 1, 1, 1});
+  intro.label_version = &ui::Label(root, "label_version", "", 18, {200, 30}, {160, -450}, {1, 1, 1, 0.8f});
+  GameObject& http = root.AddChild("httpObject");
+  http.AddComponent<HttpConnection>();
+  http.SetActive(false);
+  intro.httpObject = &http;
+  GameObject& google = root.AddChild("googleObject");
+  google.SetActive(false);
+  intro.googleObject = &google;
+}
+
+}  // namespace fw
