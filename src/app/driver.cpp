@@ -106,6 +106,7 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   HttpConnection::UseEmbeddedServer();
   HttpConnection::ResetSentLog();
   engine::Device::Get().networkReachable = true;
+  engine::Device::Get().systemLanguage = "English";
 }
 
 ScenarioDriver::~ScenarioDriver() = default;
@@ -381,6 +382,16 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
     clock->AdvanceSeconds(*s);
     game_->world().QueueFocus(true);
     game_->StepFrame();
+    return true;
+  }
+  if (cmd == "version") {
+    if (!need(2)) return false;
+    engine::Device::Get().versionText = RestFrom(line.text, tokens, 1);
+    return true;
+  }
+  if (cmd == "language") {
+    if (!need(2)) return false;
+    engine::Device::Get().systemLanguage = w[1];
     return true;
   }
   if (cmd == "quit") {
