@@ -1,11 +1,14 @@
 #include "app/game.h"
+#include "app/app_paths.h"
 
 #include <cstdlib>
 
 #include "core/game_manager.h"
 #include "core/general_popups.h"
+#include "core/utility.h"
 #include "core/scene_frames.h"
 #include "net/http_connection.h"
+#include "net/progress_upload.h"
 #include "net/scene_intro.h"
 #include "server/embedded.h"
 #include "core/popup_base.h"
@@ -18,6 +21,7 @@
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "player/local_data_manager.h"
+#include "player/player_state.h"
 
 namespace fw::app {
 
@@ -26,6 +30,18 @@ using engine::Log;
 using engine::World;
 
 const char* BuildVersionText() { return FW_VERSION_TEXT; }
+
+std::string DeviceUniqueId() {
+  // The machine's id never leaves the machine as it is: the server sees a salted digest of it.
+  std::string machine;
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    if (auto text = engine::ReadFile(path); text && !text->empty()) {
+      machine = *text;
+      break;
+    }
+  if (machine.empty()) machine = DefaultDataDir();
+  return Utility::MD5("fernwick-device:" + machine);
+}
 
 std::string SystemLanguageFromLocale() {
   const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -52,7 +68,10 @@ void RegisterGameContent(World& world) {
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
   if (options_.versionText.empty()) options_.versionText = BuildVersionText();
   engine::Device::Get().versionText = options_.versionText;
-  if (!options_.headless) engine::Device::Get().systemLanguage = SystemLanguageFromLocale();
+  if (!options_.headless) {
+    engine::Device::Get().systemLanguage = SystemLanguageFromLocale();
+    engine::Device::Get().uniqueId = DeviceUniqueId();
+  }
   engine::Resources::Get().SetDataDir(options_.shippedDataDir);
   engine::Paths::SetDataDir(options_.dataDir);
   for (const std::string& dir : {options_.dataDir, engine::Paths::PersistentDataPath()})
@@ -60,6 +79,7 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   engine::Preferences::Get().Open(options_.dataDir + "/prefs.json");
   LocalDataManager::SetLibraryName(options_.settings.saveLibraryName);
   RegisterGameContent(*world_);
+  InstallProgressUpload();
   // The server: the one the settings name, else the embedded one, started on the first request.
   if (!options_.settings.serverUrl.empty()) {
     HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);
@@ -76,6 +96,7 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
 
 Game::~Game() {
   // Scenes go before the game manager they report to.
+  PlayerState::afterAdventureSave = nullptr;
   world_.reset();
   GameManager::Reset();
   LocalDataManager::Flush();  // every save reaches the disk before the game ends

@@ -39,6 +39,8 @@ class Game {
 
 // The version text of this build.
 const char* BuildVersionText();
+// The device's unique id: a salted digest of the machine id, never the raw id.
+std::string DeviceUniqueId();
 // The device's system language from the locale ("ko_KR.UTF-8" -> "Korean"); English otherwise.
 std::string SystemLanguageFromLocale();
 

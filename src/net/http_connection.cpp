@@ -276,6 +276,11 @@ void HttpConnection::Finish(Request& request, int curlCode) {
     Log::Error("HttpConnection : " + type + " failed: HTTP status " + std::to_string(status));
     return;
   }
+  if (status == 204) {
+    // Stored, with no reply of its own (the saves): nothing to dispatch.
+    Log::Info("HttpConnection : " + type + " stored");
+    return;
+  }
   auto reply = PacketUtility::DeserializePacket(request.reply);
   if (!reply) {
     Log::Error("HttpConnection : reply to " + type + " dropped: " + reply.error());

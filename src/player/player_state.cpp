@@ -167,9 +167,12 @@ void PlayerState::SaveShopInfo() {
   LocalDataManager::Save(*this, {SaveFile::Shop, SaveFile::Player});
 }
 
+std::function<void(const PlayerState&)> PlayerState::afterAdventureSave;
+
 void PlayerState::SaveAdventureInfo() {
   Log::Info("SAVE ADVENTURE INFO");
   LocalDataManager::Save(*this, {SaveFile::Adventure, SaveFile::Player});
+  if (afterAdventureSave) afterAdventureSave(*this);
 }
 
 void PlayerState::SaveAdInfo() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,10 @@ class PlayerState {
   void SaveShopInfo();
   void SaveAdventureInfo();
   void SaveAdInfo();
+
+  // Called after SaveAdventureInfo has written its files (the server link uploads the adventure
+  // records from here, so the rankings follow the player's progress).
+  static std::function<void(const PlayerState&)> afterAdventureSave;
 };
 
 // A record made from a basket text entry, data only; nullptr (logged) when the entry breaks the form.
