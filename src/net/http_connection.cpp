@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/game_manager.h"
+#include "engine/device.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/world.h"
@@ -56,6 +57,9 @@ struct HttpConnection::Request {
   std::string body;
   std::string reply;
   std::string typeName;
+  puff::Packet packet;     // kept for the one resend after a session renewal
+  Purpose purpose = Purpose::Game;
+  std::string sentToken;   // the session token the request carried (empty: none)
   bool tooLarge = false;
   char error[CURL_ERROR_SIZE] = {};
 
@@ -64,10 +68,6 @@ struct HttpConnection::Request {
     if (headers) curl_slist_free_all(headers);
   }
 };
-
-namespace {
-
-}  // namespace
 
 size_t HttpConnection::WriteReply(char* data, size_t size, size_t count, void* user) {
   auto* request = static_cast<Request*>(user);
@@ -172,14 +172,20 @@ std::optional<puff::Packet> HttpConnection::LastSent() { return Sent().last; }
 void HttpConnection::ResetSentLog() { Sent() = SentLog{}; }
 
 void HttpConnection::SendPacket(const puff::Packet& p) {
+  Start(p, Purpose::Game);
+}
+
+bool HttpConnection::Start(const puff::Packet& p, Purpose purpose) {
   const std::string typeName = PacketUtility::TypeName(p.type());
   auto body = PacketUtility::SerializePacket(p);
   if (!body) {
     Log::Error("HttpConnection : " + typeName + " not sent: " + body.error());
-    return;
+    return false;
   }
-  Sent().names.push_back(typeName);
-  Sent().last = p;
+  if (purpose == Purpose::Game) {
+    Sent().names.push_back(typeName);
+    Sent().last = p;
+  }
 
   AddressChoice& choice = Choice();
   if (url.empty() && choice.embedded && choice.starter) {
@@ -194,26 +200,30 @@ void HttpConnection::SendPacket(const puff::Packet& p) {
   }
   if (url.empty()) {
     Log::Error("HttpConnection : no server address; " + typeName + " dropped");
-    return;
+    return false;
   }
 
   auto request = std::make_unique<Request>();
   request->body = std::move(*body);
   request->typeName = typeName;
+  request->purpose = purpose;
   request->headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
   // libcurl's own "Accept" and "Expect" headers are switched off: the request carries only ours.
   request->headers = curl_slist_append(request->headers, "Accept:");
   request->headers = curl_slist_append(request->headers, "Expect:");
   if (p.type() != puff::Packet::Init && p.type() != puff::Packet::Login) {
-    const std::string token = engine::Preferences::Get().GetString(kSessionTokenKey);
-    if (!token.empty()) request->headers = curl_slist_append(request->headers, ("Authorization: Bearer " + token).c_str());
+    // Kept for a possible resend, which only requests that carry a session can need.
+    request->packet = p;
+    request->sentToken = engine::Preferences::Get().GetString(kSessionTokenKey);
+    if (!request->sentToken.empty())
+      request->headers = curl_slist_append(request->headers, ("Authorization: Bearer " + request->sentToken).c_str());
   }
 
   CURL* easy = curl_easy_init();
   if (!easy || !request->headers) {
     Log::Error("HttpConnection : " + typeName + " not sent: the HTTP client could not start a request");
     if (easy) curl_easy_cleanup(easy);
-    return;
+    return false;
   }
   request->easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -233,13 +243,14 @@ void HttpConnection::SendPacket(const puff::Packet& p) {
   auto* multi = static_cast<CURLM*>(multi_);
   if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
     Log::Error("HttpConnection : " + typeName + " not sent: " + curl_multi_strerror(mc));
-    return;
+    return false;
   }
   requests_.emplace(easy, std::move(request));
   Log::Info("HttpConnection : POST " + url + " (" + typeName + ")");
   // Gets the request going now (name lookup, connecting) without waiting for the next frame.
   int running = 0;
   curl_multi_perform(multi, &running);
+  return true;
 }
 
 void HttpConnection::Poll() {
@@ -268,12 +279,20 @@ void HttpConnection::Finish(Request& request, int curlCode) {
     std::string why = request.error[0] ? request.error : curl_easy_strerror(static_cast<CURLcode>(curlCode));
     if (request.tooLarge) why = "the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes";
     Log::Error("HttpConnection : " + type + " failed: " + why);
+    if (request.purpose == Purpose::Renewal) RenewalDone(false, why);
     return;
   }
   long status = 0;
   curl_easy_getinfo(request.easy, CURLINFO_RESPONSE_CODE, &status);
+  // Only requests that carry a session keep their envelope (Init and Login never do).
+  const bool needsSession = request.packet.has_type();
+  if (status == 401 && needsSession) {
+    Unauthorized(request);
+    return;
+  }
   if (status < 200 || status >= 300) {
     Log::Error("HttpConnection : " + type + " failed: HTTP status " + std::to_string(status));
+    if (request.purpose == Purpose::Renewal) RenewalDone(false, "HTTP status " + std::to_string(status));
     return;
   }
   if (status == 204) {
@@ -284,6 +303,7 @@ void HttpConnection::Finish(Request& request, int curlCode) {
   auto reply = PacketUtility::DeserializePacket(request.reply);
   if (!reply) {
     Log::Error("HttpConnection : reply to " + type + " dropped: " + reply.error());
+    if (request.purpose == Purpose::Renewal) RenewalDone(false, "its reply did not decode");
     return;
   }
   if (reply->type() == puff::Packet::LoginResult && reply->has_loginresult()) {
@@ -293,12 +313,77 @@ void HttpConnection::Finish(Request& request, int curlCode) {
     if (!token.empty()) prefs.SetString(kSessionTokenKey, token);
     else if (prefs.HasKey(kSessionTokenKey)) prefs.DeleteKey(kSessionTokenKey);
   }
+  if (request.purpose == Purpose::Renewal) {
+    // Only the transport waits for this reply: it is not dispatched.
+    if (reply->type() != puff::Packet::LoginResult || !reply->has_loginresult()) {
+      RenewalDone(false, "it was answered with " + PacketUtility::TypeName(reply->type()));
+    } else if (reply->loginresult().status() != puff::SUCCESS) {
+      RenewalDone(false, "the login was refused with status " + puff::STATUS_Name(reply->loginresult().status()));
+    } else if (reply->loginresult().sessiontoken().empty()) {
+      RenewalDone(false, "the login brought no session token");
+    } else {
+      RenewalDone(true, "");
+    }
+    return;
+  }
   const std::string replyType = PacketUtility::TypeName(reply->type());
   {
     std::lock_guard lock(packetsLock);
     packets.push_back(std::make_shared<const puff::Packet>(std::move(*reply)));
   }
   Log::Info("HttpConnection : " + type + " answered with " + replyType);
+}
+
+void HttpConnection::Unauthorized(Request& request) {
+  const std::string& type = request.typeName;
+  if (request.purpose == Purpose::Resend) {
+    Log::Error("HttpConnection : " + type + " refused again (HTTP 401) after a new login; dropped");
+    return;
+  }
+  auto& prefs = engine::Preferences::Get();
+  const std::string current = prefs.GetString(kSessionTokenKey);
+  if (!current.empty() && current != request.sentToken) {
+    // Another login renewed the session while this request was on its way.
+    Log::Info("HttpConnection : " + type + " refused (HTTP 401); the session has been renewed since, sending it again");
+    Start(request.packet, Purpose::Resend);
+    return;
+  }
+  const std::string platformID = prefs.GetString(kPlatformIdKey);
+  if (platformID.empty()) {
+    Log::Error("HttpConnection : " + type + " failed: HTTP status 401, and no platform id is stored to log in with");
+    return;
+  }
+  awaitingSession_.push_back(std::move(request.packet));
+  if (renewing_) {
+    Log::Info("HttpConnection : " + type + " refused (HTTP 401); waiting for the session renewal in progress");
+    return;
+  }
+  Log::Info("HttpConnection : " + type + " refused (HTTP 401); logging in as " + platformID + " to renew the session");
+  puff::Packet login;
+  login.set_type(puff::Packet::Login);
+  puff::Login payload;
+  payload.set_platformid(platformID);
+  payload.set_clientos(puff::ANDROID);
+  payload.set_deviceuid(engine::Device::Get().uniqueId);
+  if (auto s = PacketUtility::AppendValue(login, payload); !s) {
+    RenewalDone(false, s.error());
+    return;
+  }
+  renewing_ = true;
+  if (!Start(login, Purpose::Renewal)) RenewalDone(false, "the login could not be sent");
+}
+
+void HttpConnection::RenewalDone(bool renewed, const std::string& why) {
+  renewing_ = false;
+  std::vector<puff::Packet> waiting = std::move(awaitingSession_);
+  awaitingSession_.clear();
+  if (!renewed) {
+    Log::Error("HttpConnection : the session was not renewed (" + why + "); " + std::to_string(waiting.size()) +
+               " refused request(s) dropped");
+    return;
+  }
+  Log::Info("HttpConnection : session renewed; sending " + std::to_string(waiting.size()) + " refused request(s) again");
+  for (const puff::Packet& p : waiting) Start(p, Purpose::Resend);
 }
 
 void HttpConnection::WaitForActivity(int maxMilliseconds) {

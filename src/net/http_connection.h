@@ -19,6 +19,17 @@
 // Session: a LoginResult reply that carries a session token has it stored with the preferences
 // (key "SESSION_TOKEN"; never logged), and every later request other than Init and Login carries it
 // as "Authorization: Bearer <token>".
+//
+// Session renewal: a game that starts from its local save files never logs in, so its stored token
+// may be missing or expired, and the server then refuses every player request with 401. When a
+// request other than Init and Login is refused so and a platform id is stored ("USER_PLATFORMID"),
+// the transport logs in once by itself (clientOS ANDROID, the device's unique id, that platform id)
+// and sends the refused request again, once, with the new token. Requests refused while that login
+// is in flight wait for it; one refused after the token has changed since it was sent is simply
+// sent again. The LoginResult of such a login only renews the token and is not dispatched (a
+// LoginResult the game asked for itself is). A request refused a second time, or when no platform
+// id is stored or the login fails, is logged and dropped: there is never more than one retry.
+// The renewal's requests are not part of the sent log below.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -106,11 +117,22 @@ class HttpConnection : public engine::Behaviour, public EventPublisher {
   static void ResetSentLog();
 
   static constexpr const char* kSessionTokenKey = "SESSION_TOKEN";
+  // The platform id that the renewal logs in with (the one the intro stores at login).
+  static constexpr const char* kPlatformIdKey = "USER_PLATFORMID";
 
  private:
   struct Request;
+  // Why a request was started: by the game, by the session renewal (its own Login), or as the one
+  // resend of a request that was refused for its session.
+  enum class Purpose { Game, Renewal, Resend };
   static size_t WriteReply(char* data, size_t size, size_t count, void* user);
+  // Encodes and starts one request; false (logged) when it could not be started.
+  bool Start(const puff::Packet& p, Purpose purpose);
   void Finish(Request& request, int curlCode);
+  // A request other than Init or Login was refused with 401.
+  void Unauthorized(Request& request);
+  // The renewal's Login has ended; `renewed` when it brought a new token.
+  void RenewalDone(bool renewed, const std::string& why);
 
   static HttpConnection* singleton;
 
@@ -121,6 +143,9 @@ class HttpConnection : public engine::Behaviour, public EventPublisher {
   // cannot deadlock.
   mutable std::recursive_mutex packetsLock;
   std::vector<std::shared_ptr<const puff::Packet>> packets;
+  // Session renewal: whether its Login is in flight, and the refused requests waiting for it.
+  bool renewing_ = false;
+  std::vector<puff::Packet> awaitingSession_;
 };
 
 // The packet of a SOCKET_GOT_PACKET event, or nullptr for any other event.

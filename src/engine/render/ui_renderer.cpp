@@ -163,10 +163,25 @@ bool UIRenderer::Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, f
   const Vec2 tl = m.Apply({x0, y1}), br = m.Apply({x1, y0});
   const SDL_FRect dst{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
   if (dst.w <= 0 || dst.h <= 0) return true;
+  // Cut the rectangle to the output first: the software renderer otherwise scales the whole
+  // picture, so a full-screen dim much larger than the window costs tens of milliseconds.
+  int outW = 0, outH = 0, texW = 0, texH = 0;
+  SDL_GetRendererOutputSize(r_, &outW, &outH);
+  SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+  const float cx0 = std::max(dst.x, 0.f), cy0 = std::max(dst.y, 0.f);
+  const float cx1 = std::min(dst.x + dst.w, static_cast<float>(outW));
+  const float cy1 = std::min(dst.y + dst.h, static_cast<float>(outH));
+  if (cx1 <= cx0 || cy1 <= cy0) return true;
+  const SDL_FRect clipped{cx0, cy0, cx1 - cx0, cy1 - cy0};
+  const SDL_Rect src{static_cast<int>((cx0 - dst.x) / dst.w * static_cast<float>(texW)),
+                     static_cast<int>((cy0 - dst.y) / dst.h * static_cast<float>(texH)),
+                     std::max(1, static_cast<int>(clipped.w / dst.w * static_cast<float>(texW) + 0.5f)),
+                     std::max(1, static_cast<int>(clipped.h / dst.h * static_cast<float>(texH) + 0.5f))};
+  const bool whole = clipped.w == dst.w && clipped.h == dst.h;
   Flush();
   SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(tex, c.a);
-  SDL_RenderCopyF(r_, tex, nullptr, &dst);
+  SDL_RenderCopyF(r_, tex, whole ? nullptr : &src, whole ? &dst : &clipped);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
   ++stats_.batches;
