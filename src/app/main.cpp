@@ -7,6 +7,7 @@
 #include "app/app_paths.h"
 #include "app/driver.h"
 #include "app/game.h"
+#include "app/screenshot_tour.h"
 #include "app/window.h"
 #include "engine/file_util.h"
 #include "engine/log.h"
@@ -14,7 +15,7 @@
 namespace {
 
 void Usage() {
-  std::cout << "usage: fernwick [--data-dir DIR] [--frames N] [--screenshot FILE.png]\n"
+  std::cout << "usage: fernwick [--data-dir DIR] [--frames N] [--screenshot FILE.png | --screenshot DIR]\n"
                "       fernwick --headless --script FILE [--data-dir DIR] [--keep-data]\n";
 }
 
@@ -44,6 +45,14 @@ int main(int argc, char** argv) {
       Usage();
       return 2;
     }
+  }
+
+  // A screenshot path without ".png" is a folder: every scene and popup is drawn into it.
+  if (!window.screenshotPath.empty() && !window.screenshotPath.ends_with(".png")) {
+    fw::app::GameOptions tour;
+    tour.shippedDataDir = fw::app::FindShippedDataDir(argv[0]);
+    tour.dataDir = window.screenshotPath + "/.data";
+    return fw::app::RunScreenshotTour(tour, window.screenshotPath);
   }
 
   fw::engine::Log::SetEcho(true);

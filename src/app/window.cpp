@@ -1,5 +1,8 @@
 #include "app/window.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -10,6 +13,7 @@
 #include <set>
 
 #include "app/game.h"
+#include "engine/device.h"
 #include "engine/audio.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -144,12 +148,43 @@ SDL_Surface* ReadRenderer(SDL_Renderer* r) {
 
 }  // namespace
 
+namespace {
+
+// The desktop's side of the device: the clipboard through SDL, addresses opened with xdg-open
+// (started directly, never through a shell, so an address cannot run anything else).
+void InstallDesktopDevice() {
+  signal(SIGCHLD, SIG_IGN);  // the address openers are not waited for
+  auto& device = engine::Device::Get();
+  device.getClipboard = [] {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+  };
+  device.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+  device.openUrl = [](const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 && url.rfind("market://", 0) != 0) {
+      Log::Warning("OpenURL: not a web or store address; not opened");
+      return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid < 0) Log::Error("OpenURL: cannot start xdg-open");
+  };
+}
+
+}  // namespace
+
 int RunWindowed(Game& game, const WindowOptions& options) {
   const Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (options.sound ? SDL_INIT_AUDIO : 0);
   if (SDL_InitSubSystem(systems) != 0) {
     Log::Error(std::string("window: SDL cannot start: ") + SDL_GetError());
     return 1;
   }
+  InstallDesktopDevice();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 

@@ -95,7 +95,7 @@ GameObject& PopupRoot(GameObject& parent, const std::string& id) {
 
 engine::UILabel& ButtonLabel(engine::UIButton& button, const std::string& text) {
   return ui::Label(button.gameObject(), "label", text, Layout::kButtonTextSize, {170, 60}, {0, 0},
-                   {1, 1, 1, 1}, 5);
+                   {0.36f, 0.24f, 0.16f, 1}, 5);
 }
 
 GameObject& BuildConfirm(GameObject& parent) {

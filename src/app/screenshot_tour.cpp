@@ -1,0 +1,52 @@
+#include "app/screenshot_tour.h"
+
+#include <iostream>
+
+#include "app/window.h"
+#include "core/game_manager.h"
+#include "core/general_popups.h"
+#include "core/localization.h"
+#include "engine/clock.h"
+#include "engine/file_util.h"
+#include "engine/render/render_setup.h"
+#include "engine/render/screenshot.h"
+
+namespace fw::app {
+
+int RunScreenshotTour(GameOptions options, const std::string& dir) {
+  if (auto made = engine::MakeDirs(dir); !made) {
+    std::cerr << "fernwick: " << made.error() << "\n";
+    return 2;
+  }
+  options.headless = true;
+  Game game(std::move(options));
+  game.world().SetClock(std::make_unique<engine::TestClock>());
+  engine::render::InstallUIServices(FindAssetsDir());
+  GameManager::Get();
+  int failures = 0;
+  auto shoot = [&](const std::string& name) {
+    for (int i = 0; i < 45; ++i) game.StepFrame();  // past the slide-ins
+    const std::string path = dir + "/" + name + ".png";
+    if (auto st = engine::render::Screenshot(game.world(), path); !st) {
+      std::cerr << "fernwick: " << path << ": " << st.error() << "\n";
+      ++failures;
+    } else {
+      std::cout << path << "\n";
+    }
+  };
+  for (const char* scene : {"Scene_Intro", "Scene_Tree", "Scene_Basket", "Scene_Explore"}) {
+    game.world().LoadSceneNow(scene);
+    shoot(scene);
+  }
+  for (const char* popup : {"Popup_Confirm", "Popup_YESNO", "Popup_Loading2D", "Popup_Update"}) {
+    game.world().LoadSceneNow("Scene_Tree");
+    Popup_Base* p = GameManager::Get().ShowPopup(popup);
+    if (auto* c = dynamic_cast<Popup_Confirm*>(p)) c->label_text->text = Localization::Get().Format("S00142", {"1,234"});
+    if (auto* y = dynamic_cast<Popup_YESNO*>(p)) y->label_text->text = Localization::Get().Text("S00203");
+    if (auto* u = dynamic_cast<Popup_Update*>(p)) u->contents->text = Localization::Get().Text("UI_NOTICE_TEXT");
+    shoot(popup);
+  }
+  return failures ? 1 : 0;
+}
+
+}  // namespace fw::app
