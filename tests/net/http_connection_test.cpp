@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
 
+#include "engine/device.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/temp_dir.h"
@@ -379,6 +381,155 @@ TEST_F(HttpConnectionTest, AnEnvelopeThatCannotBeEncodedIsNotSent) {
   EXPECT_EQ(net().inFlight(), 0u);
   EXPECT_TRUE(HttpConnection::SentTypeNames().empty());
   EXPECT_TRUE(LogContains("LoginResult not sent"));
+}
+
+// Session renewal against a server whose answers the test decides: Login is answered by
+// `loginReply`, and any other request is refused with 401 unless it carries "Bearer tok-new".
+class SessionRenewalTest : public HttpConnectionTest {
+ protected:
+  void SetUp() override {
+    HttpConnectionTest::SetUp();
+    engine::Device::Get().uniqueId = "renewal-device";
+    engine::Preferences::Get().SetString(HttpConnection::kPlatformIdKey, "G_p7");
+    server->SetHandler([this](const testing::SeenRequest& r, httplib::Response& res) {
+      puff::Packet request;
+      if (!request.ParseFromString(r.body)) return;
+      if (request.type() == puff::Packet::Login) {
+        if (holdFirstLogin && logins++ == 0) gate.Wait();
+        loginReply(res);
+        return;
+      }
+      auto auth = r.headers.find("Authorization");
+      if (acceptNewToken && auth != r.headers.end() && auth->second == "Bearer tok-new") {
+        res.set_content(DefaultReply(r.body, ""), "application/octet-stream");
+      } else {
+        res.status = 401;
+      }
+    });
+  }
+  void TearDown() override {
+    engine::Device::Get().uniqueId = "headless-device";
+    HttpConnectionTest::TearDown();
+  }
+  static std::string Header(const testing::SeenRequest& r, const std::string& name) {
+    auto it = r.headers.find(name);
+    return it == r.headers.end() ? std::string("(none)") : it->second;
+  }
+  static puff::Packet Parsed(const testing::SeenRequest& r) {
+    puff::Packet p;
+    EXPECT_TRUE(p.ParseFromString(r.body));
+    return p;
+  }
+  // (The status as a number: a system header defines STATUS as a macro.)
+  static std::function<void(httplib::Response&)> LoginWith(int status, const std::string& token) {
+    return [status, token](httplib::Response& res) {
+      puff::Packet reply;
+      reply.set_type(puff::Packet::LoginResult);
+      reply.mutable_loginresult()->set_status(static_cast<decltype(reply.loginresult().status())>(status));
+      if (!token.empty()) reply.mutable_loginresult()->set_sessiontoken(token);
+      res.set_content(reply.SerializeAsString(), "application/octet-stream");
+    };
+  }
+
+  std::function<void(httplib::Response&)> loginReply = LoginWith(puff::SUCCESS, "tok-new");
+  bool acceptNewToken = true;
+  bool holdFirstLogin = false;
+  std::atomic<int> logins{0};
+};
+
+TEST_F(SessionRenewalTest, ARefusedRequestIsSentAgainAfterOneSilentLogin) {
+  SendRanking(5);
+  ASSERT_TRUE(RunUntil([&] { return !recorder.heard.empty() && Settled(); }));
+  Frames(2);
+  EXPECT_EQ(recorder.Types(), std::vector<std::string>{"RankingResult"}) << "the renewal's LoginResult is not dispatched";
+  EXPECT_EQ(recorder.heard[0].packet.rankingresult().totalcount(), 5);
+  EXPECT_EQ(engine::Preferences::Get().GetString(HttpConnection::kSessionTokenKey), "tok-new");
+
+  const auto seen = server->Seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(Parsed(seen[0]).type(), puff::Packet::Ranking);
+  EXPECT_EQ(Header(seen[0], "Authorization"), "(none)");
+  const puff::Packet login = Parsed(seen[1]);
+  ASSERT_EQ(login.type(), puff::Packet::Login);
+  EXPECT_EQ(login.login().platformid(), "G_p7");
+  EXPECT_EQ(login.login().deviceuid(), "renewal-device");
+  EXPECT_EQ(login.login().clientos(), puff::ANDROID);
+  EXPECT_EQ(Header(seen[1], "Authorization"), "(none)");
+  EXPECT_EQ(Hex(seen[2].body), Hex(seen[0].body)) << "the same request again";
+  EXPECT_EQ(Header(seen[2], "Authorization"), "Bearer tok-new");
+  EXPECT_EQ(HttpConnection::SentTypeNames(), std::vector<std::string>{"Ranking"}) << "the game sent one request";
+  for (const std::string& line : engine::Log::TakeCaptured()) EXPECT_EQ(line.find("tok-new"), std::string::npos) << line;
+}
+
+TEST_F(SessionRenewalTest, AServerThatAlwaysRefusesGetsOneLoginAndOneResendThenNothing) {
+  acceptNewToken = false;
+  SendRanking(1);
+  ASSERT_TRUE(RunUntil([&] { return server->Seen().size() >= 3 && Settled(); }));
+  Frames(5);
+  EXPECT_EQ(net().inFlight(), 0u);
+  EXPECT_EQ(server->Seen().size(), 3u) << "Ranking, Login, Ranking and no more";
+  EXPECT_TRUE(recorder.heard.empty());
+  EXPECT_TRUE(LogContains("Ranking refused again (HTTP 401) after a new login; dropped"));
+}
+
+TEST_F(SessionRenewalTest, RequestsRefusedTogetherShareOneLoginAndTheGamesOwnLoginIsStillDispatched) {
+  // The renewal's login is held at the server while the game logs in by itself.
+  holdFirstLogin = true;
+  SendRanking(1);
+  SendRanking(2);
+  ASSERT_TRUE(WaitNetwork([&] { return logins.load() == 1; }));
+  puff::Login login;
+  login.set_platformid("G_p7");
+  Send(puff::Packet::Login, login);
+  ASSERT_TRUE(RunUntil([&] { return !recorder.heard.empty(); }));
+  EXPECT_EQ(recorder.Types(), std::vector<std::string>{"LoginResult"}) << "the login the game asked for";
+  gate.Open();
+  ASSERT_TRUE(RunUntil([&] { return recorder.heard.size() >= 3 && Settled(); }));
+  Frames(2);
+  EXPECT_EQ(recorder.Types(), (std::vector<std::string>{"LoginResult", "RankingResult", "RankingResult"}));
+  EXPECT_EQ(logins.load(), 2) << "one renewal login for both refused requests, and the game's own";
+}
+
+TEST_F(SessionRenewalTest, WhenTheRenewalFailsTheRefusedRequestIsDropped) {
+  struct Case {
+    const char* what;
+    std::function<void(httplib::Response&)> loginReply;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"the account is unknown", LoginWith(puff::NOT_FOUND, ""), "refused with status NOT_FOUND"},
+      {"no token in the reply", LoginWith(puff::SUCCESS, ""), "brought no session token"},
+      {"a server error", [](httplib::Response& res) { res.status = 500; }, "HTTP status 500"},
+      {"a reply that does not decode",
+       [](httplib::Response& res) { res.set_content(Bytes("FF FF FF"), "application/octet-stream"); },
+       "its reply did not decode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    loginReply = c.loginReply;
+    const size_t before = server->Seen().size();
+    engine::Log::TakeCaptured();
+    SendRanking(1);
+    ASSERT_TRUE(RunUntil([&] { return server->Seen().size() >= before + 2 && Settled(); }));
+    Frames(3);
+    EXPECT_EQ(server->Seen().size(), before + 2) << "the request and the login, no resend";
+    EXPECT_TRUE(recorder.heard.empty());
+    const auto lines = engine::Log::TakeCaptured();
+    bool found = false;
+    for (const auto& l : lines) found = found || (l.find("session was not renewed") != std::string::npos &&
+                                                  l.find(c.logged) != std::string::npos);
+    EXPECT_TRUE(found) << c.logged;
+  }
+}
+
+TEST_F(SessionRenewalTest, WithoutAPlatformIdTheRefusalIsOnlyLogged) {
+  engine::Preferences::Get().DeleteKey(HttpConnection::kPlatformIdKey);
+  SendRanking(1);
+  ASSERT_TRUE(RunUntil([&] { return Settled(); }));
+  Frames(3);
+  EXPECT_EQ(server->Seen().size(), 1u);
+  EXPECT_TRUE(recorder.heard.empty());
+  EXPECT_TRUE(LogContains("no platform id is stored"));
 }
 
 }  // namespace
