@@ -106,6 +106,7 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   HttpConnection::UseEmbeddedServer();
   HttpConnection::ResetSentLog();
   engine::Device::Get().networkReachable = true;
+  engine::Device::Get().reachabilityProbe = nullptr;
   engine::Device::Get().systemLanguage = "English";
 }
 

@@ -1,6 +1,9 @@
 #include "app/window.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -162,6 +165,17 @@ void InstallDesktopDevice() {
     return out;
   };
   device.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+  // A network is there when an interface other than the loopback is up with an address.
+  device.reachabilityProbe = [] {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return true;  // cannot tell: let the request find out
+    bool up = false;
+    for (ifaddrs* i = list; i && !up; i = i->ifa_next)
+      up = i->ifa_addr && (i->ifa_flags & IFF_UP) && (i->ifa_flags & IFF_RUNNING) && !(i->ifa_flags & IFF_LOOPBACK) &&
+           (i->ifa_addr->sa_family == AF_INET || i->ifa_addr->sa_family == AF_INET6);
+    freeifaddrs(list);
+    return up;
+  };
   device.openUrl = [](const std::string& url) {
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0 && url.rfind("market://", 0) != 0) {
       Log::Warning("OpenURL: not a web or store address; not opened");

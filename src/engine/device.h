@@ -15,6 +15,10 @@ class Device {
   std::string systemLanguage = "English";
   std::string versionText;
 
+  // Whether any network is there: the platform's probe when one is installed, else the flag.
+  bool IsNetworkReachable() const { return reachabilityProbe ? reachabilityProbe() : networkReachable; }
+  std::function<bool()> reachabilityProbe;
+
   std::string Clipboard() const { return getClipboard ? getClipboard() : clipboard_; }
   void SetClipboard(const std::string& text) {
     clipboard_ = text;

@@ -100,7 +100,7 @@ void Scene_Intro::QuitApplication() {
 }
 
 void Scene_Intro::NetworkCheck() {
-  if (engine::Device::Get().networkReachable) {
+  if (engine::Device::Get().IsNetworkReachable()) {
     SendInit();
     return;
   }
