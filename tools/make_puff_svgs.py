@@ -656,8 +656,8 @@ def body_shapes(b, c, level):
     if level in GRADIENTS:
         # a soft white sheen keeps the gradient bodies pastel
         out.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="#ffffff" opacity="%s"/>'
-                   % ("0.2" if level == 30 else "0.35", fmt(b.cx - b.rx * 0.1), fmt(b.cy - b.ry * 0.1), fmt(b.rx * 0.7),
-                      fmt(b.ry * 0.6)))
+                   % (fmt(b.cx - b.rx * 0.1), fmt(b.cy - b.ry * 0.1), fmt(b.rx * 0.7), fmt(b.ry * 0.6),
+                      "0.2" if level == 30 else "0.35"))
     # shine on the upper left
     out.append('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="url(#shine)" '
                'transform="rotate(-30 %s %s)"/>'
