@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/analytics.h"
 #include "core/game_manager.h"
 #include "core/general_popups.h"
 #include "core/utility.h"
@@ -80,6 +81,9 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   LocalDataManager::SetLibraryName(options_.settings.saveLibraryName);
   RegisterGameContent(*world_);
   InstallProgressUpload();
+  // Analytics events go to a file in the data folder unless the settings turn them off.
+  Analytics::Install(options_.settings.analytics ? std::make_unique<FileAnalytics>(options_.dataDir + "/analytics.jsonl")
+                                                 : nullptr);
   // The server: the one the settings name, else the embedded one, started on the first request.
   if (!options_.settings.serverUrl.empty()) {
     HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);
@@ -97,6 +101,7 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
 Game::~Game() {
   // Scenes go before the game manager they report to.
   PlayerState::afterAdventureSave = nullptr;
+  Analytics::Install(nullptr);
   world_.reset();
   GameManager::Reset();
   LocalDataManager::Flush();  // every save reaches the disk before the game ends

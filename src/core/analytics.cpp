@@ -1,0 +1,45 @@
+#include "core/analytics.h"
+
+#include <chrono>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log.h"
+
+namespace fw {
+
+namespace {
+std::unique_ptr<AnalyticsService>& Installed() {
+  static std::unique_ptr<AnalyticsService> s;
+  return s;
+}
+}  // namespace
+
+void FileAnalytics::LogEvent(const std::string& name, const Params& params) {
+  nlohmann::json line;
+  line["time"] = std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+  line["event"] = name;
+  line["params"] = nlohmann::json::object();
+  for (const auto& [k, v] : params) line["params"][k] = v;
+  // Texts that are not UTF-8 are replaced rather than thrown over.
+  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::ofstream out(path_, std::ios::app);
+  if (out) out << text << '\n';
+  if (!out && !failedOnce_) {
+    failedOnce_ = true;  // said once; the game goes on without its analytics
+    engine::Log::Warning("analytics: cannot write " + path_);
+  }
+}
+
+void Analytics::LogEvent(const std::string& name, const AnalyticsService::Params& params) {
+  if (auto& s = Installed()) s->LogEvent(name, params);
+}
+
+void Analytics::Install(std::unique_ptr<AnalyticsService> service) { Installed() = std::move(service); }
+
+AnalyticsService* Analytics::service() { return Installed().get(); }
+
+}  // namespace fw
