@@ -84,16 +84,8 @@ void Scene_Base::ShowPopupShop() { OpenMenuPopup(isOpenedShop, "Popup_Shop"); }
 
 void Scene_Base::ShowPopupBook() {
   // The mark for a new level goes once the book is asked for, also when it is open already.
-  engine::Audio::Get().PlayFX("se_base_btn");
   GameManager::Get().getNewPuff = false;
-  if (isOpenedBook) return;
-  Popup_Base* popup = GameManager::Get().ShowPopup("Popup_Book");
-  if (!popup) return;
-  isOpenedBook = true;
-  engine::Ref<Scene_Base> self = ref<Scene_Base>();
-  popup->Insert_callback([self](int32_t) {
-    if (self) self->isOpenedBook = false;
-  });
+  OpenMenuPopup(isOpenedBook, "Popup_Book");
 }
 
 void Scene_Base::ShowOption() { OpenMenuPopup(isOpenedOption, "Popup_Option"); }

@@ -329,6 +329,41 @@ LocalAdsData LocalAdsDataFrom(const FernwickPlayerData& d) {
   return r;
 }
 
+FernwickPlayerData CombineLocalRecords(const LocalPlayerData& p, const LocalShopData& s, const LocalBasketData& b,
+                                       const LocalAdventureData& a, const LocalAdsData& ad) {
+  FernwickPlayerData r;
+  r.id = p.id;
+  r.cs_code = p.cs_code;
+  r.gold = p.gold;
+  r.leaf = p.leaf;
+  r.platformId = p.platformId;
+  r.nickname = p.nickname;
+  r.makepuff = s.makepuff;
+  r.automerge = s.automerge;
+  r.treelevel = s.treelevel;
+  r.basketcap = s.basketcap;
+  r.poopspeed = s.poopspeed;
+  r.poopofftime = s.poopofftime;
+  r.heartprobability = s.heartprobability;
+  r.leafprobability = s.leafprobability;
+  r.reduceblockdamage = s.reduceblockdamage;
+  r.reduceplanedamage = s.reduceplanedamage;
+  r.reducebirddamage = s.reducebirddamage;
+  r.plusheart = s.plusheart;
+  r.deltaAutoMergeTime = s.deltaAutoMergeTime;
+  r.basketpuff_str = b.basketpuff_str;
+  r.highestpufflevel = b.highestpufflevel;
+  r.highestdistance = a.highestdistance;
+  r.totalmadepuff = a.totalmadepuff;
+  r.treepuffcount = a.treepuffcount;
+  r.mybookinfo = a.mybookinfo;
+  r.freeAdCount = ad.freeAdCount;
+  r.lastFreeFabricBoxTime = ad.lastFreeFabricBoxTime;
+  r.lastFreePaperBoxTime = ad.lastFreePaperBoxTime;
+  r.lastWatchAdTime = ad.lastWatchAdTime;
+  return r;
+}
+
 std::string Encode(const LocalPlayerData& r, const std::string& lib) { return EncodeRecord(r, lib); }
 std::string Encode(const LocalShopData& r, const std::string& lib) { return EncodeRecord(r, lib); }
 std::string Encode(const LocalBasketData& r, const std::string& lib) { return EncodeRecord(r, lib); }

@@ -120,6 +120,10 @@ LocalShopData LocalShopDataFrom(const FernwickPlayerData& data);
 LocalBasketData LocalBasketDataFrom(const FernwickPlayerData& data);
 LocalAdventureData LocalAdventureDataFrom(const FernwickPlayerData& data);
 LocalAdsData LocalAdsDataFrom(const FernwickPlayerData& data);
+// The backup record made of the five local records.
+FernwickPlayerData CombineLocalRecords(const LocalPlayerData& player, const LocalShopData& shop,
+                                       const LocalBasketData& basket, const LocalAdventureData& adventure,
+                                       const LocalAdsData& ads);
 
 // One record as a whole MS-NRBF stream, laid out as BinaryFormatter lays it out.
 std::string Encode(const LocalPlayerData& record, const std::string& libraryName = kSaveLibraryName);

@@ -70,37 +70,8 @@ LocalAdsData MakeLocalAdsData(const PlayerState& s) {
 }
 
 FernwickPlayerData MakeFernwickPlayerData(const PlayerState& s) {
-  FernwickPlayerData r;
-  r.id = s.id;
-  r.cs_code = s.csCode;
-  r.gold = s.gold;
-  r.leaf = s.leaf;
-  r.platformId = s.platformID;
-  r.nickname = s.nickName;
-  r.makepuff = s.makepuff;
-  r.automerge = s.automerge;
-  r.treelevel = s.treelevel;
-  r.basketcap = s.basketcap;
-  r.poopspeed = s.poopspeed;
-  r.poopofftime = s.poopofftime;
-  r.heartprobability = s.heartprobability;
-  r.leafprobability = s.leafprobability;
-  r.reduceblockdamage = s.reduceblockdamage;
-  r.reduceplanedamage = s.reduceplanedamage;
-  r.reducebirddamage = s.reducebirddamage;
-  r.plusheart = s.plusheart;
-  r.deltaAutoMergeTime = s.deltaAutoMergeTime;
-  r.basketpuff_str = s.SaveBasketPuffInfo();
-  r.highestpufflevel = s.highestpufflevel;
-  r.highestdistance = s.highestdistance;
-  r.totalmadepuff = s.totalmadepuff;
-  r.treepuffcount = s.treePuffCount;
-  r.mybookinfo = s.myBookInfo;
-  r.freeAdCount = s.FreeAdCount;
-  r.lastFreeFabricBoxTime = s.lastFreeFebricBoxTime;
-  r.lastFreePaperBoxTime = s.lastFreePaperBoxTime;
-  r.lastWatchAdTime = s.lastWatchAdTime;
-  return r;
+  return CombineLocalRecords(MakeLocalPlayerData(s), MakeLocalShopData(s), MakeLocalBasketData(s),
+                             MakeLocalAdventureData(s), MakeLocalAdsData(s));
 }
 
 void PlayerState::SetLocalAdsData(const LocalAdsData& d) {
