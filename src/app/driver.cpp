@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/app_paths.h"
+#include "app/driver_game.h"
 #include "app/driver_widgets.h"
 #include "app/fields.h"
 #include "app/utility_calls.h"
@@ -27,6 +28,7 @@
 #include "net/packet_utility.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
+#include "platform/advert_stand_in.h"
 
 namespace fw::app {
 
@@ -106,8 +108,10 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   HttpConnection::UseEmbeddedServer();
   HttpConnection::ResetSentLog();
   engine::Device::Get().networkReachable = true;
+  if (auto* ads = StandInAdvertising::Installed()) ads->SetMode(StandInAdvertising::Mode::Ready);
   engine::Device::Get().reachabilityProbe = nullptr;
   engine::Device::Get().systemLanguage = "English";
+  RegisterGameDriverHooks();
 }
 
 ScenarioDriver::~ScenarioDriver() = default;
@@ -166,6 +170,7 @@ bool ScenarioDriver::Evaluate(const std::vector<std::string>& expr, std::string&
     return true;
   }
   if (IsWidgetExpression(head)) return EvaluateWidgetExpression(game_->world(), expr, value, error);
+  if (const DriverExpression* game = FindDriverExpression(head); game && expr.size() == 1) return (*game)(value, error);
   error = "unknown expression \"" + Join(expr, " ") + "\"";
   return false;
 }
@@ -286,6 +291,14 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
   if (cmd == "network") {
     if (!need(2) || (w[1] != "on" && w[1] != "off")) return error = "network needs on or off", false;
     engine::Device::Get().networkReachable = w[1] == "on";
+    return true;
+  }
+  if (cmd == "ads") {
+    auto mode = w.size() == 2 ? StandInAdvertising::ParseMode(w[1]) : std::nullopt;
+    auto* ads = StandInAdvertising::Installed();
+    if (!mode) return error = "ads needs ready, notready, fail or skip", false;
+    if (!ads) return error = "ads: the advertising service is not the stand-in", false;
+    ads->SetMode(*mode);
     return true;
   }
   if (cmd == "start") {

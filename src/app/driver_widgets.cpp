@@ -49,6 +49,22 @@ std::string Join(const std::vector<std::string>& parts, size_t from) {
 
 }  // namespace
 
+namespace {
+std::map<std::string, DriverExpression>& Expressions() {
+  static std::map<std::string, DriverExpression> expressions;
+  return expressions;
+}
+}  // namespace
+
+void RegisterDriverExpression(const std::string& name, DriverExpression expression) {
+  Expressions()[name] = std::move(expression);
+}
+
+const DriverExpression* FindDriverExpression(const std::string& name) {
+  auto it = Expressions().find(name);
+  return it == Expressions().end() ? nullptr : &it->second;
+}
+
 void RegisterDriverTarget(const std::string& name, DriverTargetResolver resolver) {
   Resolvers()[name] = std::move(resolver);
 }

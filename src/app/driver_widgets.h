@@ -25,6 +25,12 @@ class Game;
 using DriverTargetResolver = std::function<engine::GameObject*(const std::string& arg)>;
 void RegisterDriverTarget(const std::string& name, DriverTargetResolver resolver);
 
+// A game-specific expression of one word (`tree`, `board`): its value, or false with `error`.
+using DriverExpression = std::function<bool(std::string& value, std::string& error)>;
+void RegisterDriverExpression(const std::string& name, DriverExpression expression);
+// The registered expression of that name, or nullptr.
+const DriverExpression* FindDriverExpression(const std::string& name);
+
 // The object TARGET names, or nullptr with `error` set.
 engine::GameObject* FindDriverTarget(engine::World& world, const std::string& target, std::string& error);
 // Where on screen (in layout units) a pointer touches the object: the centre of its touch area,

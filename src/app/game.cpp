@@ -11,6 +11,8 @@
 #include "net/http_connection.h"
 #include "net/progress_upload.h"
 #include "net/scene_intro.h"
+#include "platform/platform_manager.h"
+#include "tree/scene_tree.h"
 #include "server/embedded.h"
 #include "core/popup_base.h"
 #include "core/scene_base.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/ui_panel.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
+#include "platform/advert_stand_in.h"
 
 namespace fw::app {
 
@@ -61,7 +64,8 @@ std::string SystemLanguageFromLocale() {
 
 void RegisterGameContent(World& world) {
   world.RegisterScene("Scene_Intro", BuildSceneIntro);
-  for (const char* name : {"Scene_Tree", "Scene_Basket", "Scene_Explore"})
+  world.RegisterScene("Scene_Tree", BuildSceneTree);
+  for (const char* name : {"Scene_Basket", "Scene_Explore"})
     world.RegisterScene(name, [name](World& w) { BuildSceneFrame(w, name); });
   RegisterGeneralPopups();
 }
@@ -81,6 +85,12 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   LocalDataManager::SetLibraryName(options_.settings.saveLibraryName);
   RegisterGameContent(*world_);
   InstallProgressUpload();
+  // The native side of the platform glue: on the desktop, the quit question is the exit advert.
+  PlatformManager::_className = options_.settings.activityClass;
+  PlatformManager::ClearActivityClasses();
+  PlatformManager::RegisterActivityClass(PlatformManager::_className, std::make_shared<DesktopActivity>());
+  // Rewarded adverts on the desktop: our own stand-in screen.
+  Advertisement::Install(std::make_unique<StandInAdvertising>());
   // Analytics events go to a file in the data folder unless the settings turn them off.
   Analytics::Install(options_.settings.analytics ? std::make_unique<FileAnalytics>(options_.dataDir + "/analytics.jsonl")
                                                  : nullptr);

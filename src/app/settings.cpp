@@ -42,6 +42,7 @@ Settings Settings::Load(const std::string& path) {
   Take(j, "leaderboard_best_distance", s.leaderboardBestDistance, path);
   Take(j, "leaderboard_puffs_made", s.leaderboardPuffsMade, path);
   Take(j, "ads_app_key", s.adsAppKey, path);
+  Take(j, "activity_class", s.activityClass, path);
   Take(j, "promoted_app_package", s.promotedAppPackage, path);
   Take(j, "promoted_app_store_url", s.promotedAppStoreUrl, path);
   Take(j, "analytics", s.analytics, path);

@@ -16,6 +16,8 @@ struct Settings {
   std::string leaderboardBestDistance;
   std::string leaderboardPuffsMade;
   std::string adsAppKey;
+  // The class of the app's own native activity, which the platform glue asks for the exit advert.
+  std::string activityClass = "com.fernwick.game.FernwickActivity";
   std::string promotedAppPackage;
   std::string promotedAppStoreUrl;
   // Write analytics events to a file in the data folder.

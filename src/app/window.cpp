@@ -73,6 +73,11 @@ class SoundPlayer {
     Mix_PlayMusic(m, -1);
   }
 
+  void StopBGM() {
+    Mix_HaltMusic();
+    playingMusic_.clear();
+  }
+
   static int Volume128(float v) { return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f); }
 
  private:
@@ -241,6 +246,7 @@ int RunWindowed(Game& game, const WindowOptions& options) {
       sound = std::make_unique<SoundPlayer>(assets);
       audio.playFX = [&sound](const std::string& id, float v) { sound->PlayFX(id, v); };
       audio.playBGM = [&sound](const std::string& id, float v) { sound->PlayBGM(id, v); };
+      audio.stopBGM = [&sound] { sound->StopBGM(); };
     } else {
       Log::Warning(std::string("window: no sound: ") + Mix_GetError());
     }
@@ -359,6 +365,7 @@ int RunWindowed(Game& game, const WindowOptions& options) {
 
   audio.playFX = nullptr;
   audio.playBGM = nullptr;
+  audio.stopBGM = nullptr;
   sound.reset();
   if (options.sound) Mix_CloseAudio();
   SDL_DestroyRenderer(renderer);

@@ -3,6 +3,7 @@
 // score reports to the two leaderboards. The platform layer installs the real manager; until then
 // nobody is signed in and reports only mark the advert flag.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace fw {
@@ -16,6 +17,12 @@ class GooglePlayServiceManager {
   static void Install(std::unique_ptr<GooglePlayServiceManager> manager);
 
   virtual bool IsAuthenticated() const { return false; }
+  // Signs the local player in; `done` gets whether it worked (without a platform: false, at once).
+  virtual void Authenticate(std::function<void(bool)> done) {
+    if (done) done(false);
+  }
+  // Opens the platform's leaderboard screen.
+  virtual void ShowLeaderboardUI() {}
   // Reports a score; sets the game manager's isWatchAD first, whatever happens next.
   virtual void ReportScore(int64_t score, LeaderboardType type);
 };

@@ -45,33 +45,41 @@ SceneLook LookOf(const std::string& name) {
 
 }  // namespace
 
+FrameParts BuildFrameParts(GameObject& root, Scene_Base& scene, const std::string& name, std::function<void()> onGo) {
+  FrameParts parts;
+  const SceneLook look = LookOf(name);
+  parts.background = &ui::Sprite(root, "bg", look.background, {540, 960}, {0, 0}, -5);
+
+  ui::Sprite(root, "hud_gold", "panel_hud", FrameLayout::kHud, {FrameLayout::kGoldX, FrameLayout::kHudY});
+  ui::Sprite(root, "icon_gold", "gold", {44, 44}, {FrameLayout::kGoldX - 95, FrameLayout::kHudY}, 1);
+  parts.label_gold = &ui::Label(root, "label_gold", "0", 28, {160, 44}, {FrameLayout::kGoldX + 15, FrameLayout::kHudY},
+                                {0.45f, 0.3f, 0.18f, 1}, 2);
+  ui::Sprite(root, "hud_leaf", "panel_hud", FrameLayout::kHud, {FrameLayout::kLeafX, FrameLayout::kHudY});
+  ui::Sprite(root, "icon_leaf", "leaf", {44, 44}, {FrameLayout::kLeafX - 95, FrameLayout::kHudY}, 1);
+  parts.label_leaf = &ui::Label(root, "label_leaf", "0", 28, {160, 44}, {FrameLayout::kLeafX + 15, FrameLayout::kHudY},
+                                {0.45f, 0.3f, 0.18f, 1}, 2);
+
+  ui::Button(root, "ShowPopupShop", "btn_shop", FrameLayout::kMenuButton,
+             {FrameLayout::kMenuX[0], FrameLayout::kMenuY}, [&scene] { scene.ShowPopupShop(); });
+  parts.bookButton = &ui::Button(root, "ShowPopupBook", "btn_book", FrameLayout::kMenuButton,
+                                 {FrameLayout::kMenuX[1], FrameLayout::kMenuY}, [&scene] { scene.ShowPopupBook(); })
+                          .gameObject();
+  ui::Button(root, "ShowOption", "btn_option", FrameLayout::kMenuButton,
+             {FrameLayout::kMenuX[2], FrameLayout::kMenuY}, [&scene] { scene.ShowOption(); });
+  const std::string handler = std::string(look.goTo) == "Scene_Tree" ? "GotoTreeScene" : "GoToBasket";
+  ui::Button(root, handler, look.goSprite, FrameLayout::kGoButton, FrameLayout::kGoAt, std::move(onGo));
+  return parts;
+}
+
 void BuildSceneFrame(engine::World& world, const std::string& name) {
   GameObject& root = world.CreateObject(name);
   root.localPosition = {270, 480, 0};
   root.AddComponent<engine::UIPanel>();
   auto& scene = root.AddComponent<Scene_Frame>();
-  const SceneLook look = LookOf(name);
-  ui::Sprite(root, "bg", look.background, {540, 960}, {0, 0}, -5);
-
-  ui::Sprite(root, "hud_gold", "panel_hud", FrameLayout::kHud, {FrameLayout::kGoldX, FrameLayout::kHudY});
-  ui::Sprite(root, "icon_gold", "gold", {44, 44}, {FrameLayout::kGoldX - 95, FrameLayout::kHudY}, 1);
-  scene.label_gold = &ui::Label(root, "label_gold", "0", 28, {160, 44}, {FrameLayout::kGoldX + 15, FrameLayout::kHudY},
-                                {0.45f, 0.3f, 0.18f, 1}, 2);
-  ui::Sprite(root, "hud_leaf", "panel_hud", FrameLayout::kHud, {FrameLayout::kLeafX, FrameLayout::kHudY});
-  ui::Sprite(root, "icon_leaf", "leaf", {44, 44}, {FrameLayout::kLeafX - 95, FrameLayout::kHudY}, 1);
-  scene.label_leaf = &ui::Label(root, "label_leaf", "0", 28, {160, 44}, {FrameLayout::kLeafX + 15, FrameLayout::kHudY},
-                                {0.45f, 0.3f, 0.18f, 1}, 2);
-
-  ui::Button(root, "ShowPopupShop", "btn_shop", FrameLayout::kMenuButton,
-             {FrameLayout::kMenuX[0], FrameLayout::kMenuY}, [&scene] { scene.ShowPopupShop(); });
-  ui::Button(root, "ShowPopupBook", "btn_book", FrameLayout::kMenuButton,
-             {FrameLayout::kMenuX[1], FrameLayout::kMenuY}, [&scene] { scene.ShowPopupBook(); });
-  ui::Button(root, "ShowOption", "btn_option", FrameLayout::kMenuButton,
-             {FrameLayout::kMenuX[2], FrameLayout::kMenuY}, [&scene] { scene.ShowOption(); });
-  const std::string goTo = look.goTo;
-  const std::string handler = goTo == "Scene_Tree" ? "GotoTreeScene" : "GoToBasket";
-  ui::Button(root, handler, look.goSprite, FrameLayout::kGoButton, FrameLayout::kGoAt,
-             [goTo] { engine::World::Get().LoadScene(goTo); });
+  const std::string goTo = LookOf(name).goTo;
+  FrameParts parts = BuildFrameParts(root, scene, name, [goTo] { engine::World::Get().LoadScene(goTo); });
+  scene.label_gold = parts.label_gold;
+  scene.label_leaf = parts.label_leaf;
 }
 
 }  // namespace fw

@@ -1,10 +1,12 @@
 #pragma once
 // The frames of the tree, basket and adventure scenes: background, currency labels, the menu
 // buttons and the way between the scenes. Each scene's own play is built on top of its frame.
+#include <functional>
 #include <string>
 
 #include "core/scene_base.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_sprite.h"
 
 namespace fw {
 
@@ -14,6 +16,18 @@ class Scene_Frame : public Scene_Base {
   engine::UILabel* label_leaf = nullptr;
   void Update() override;
 };
+
+// The pieces every game scene shares, built under the scene's root object: the background, the
+// gold and leaf counters, the shop, book and option buttons of `scene`, and the button to the next
+// scene, which runs `onGo`.
+struct FrameParts {
+  engine::UISprite* background = nullptr;
+  engine::UILabel* label_gold = nullptr;
+  engine::UILabel* label_leaf = nullptr;
+  engine::GameObject* bookButton = nullptr;
+};
+FrameParts BuildFrameParts(engine::GameObject& root, Scene_Base& scene, const std::string& name,
+                           std::function<void()> onGo);
 
 // Builds the frame of "Scene_Tree", "Scene_Basket" or "Scene_Explore".
 void BuildSceneFrame(engine::World& world, const std::string& name);

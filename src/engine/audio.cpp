@@ -14,7 +14,13 @@ void Audio::PlayFX(const std::string& id) {
 
 void Audio::PlayBGM(const std::string& id) {
   if (played_.size() < 10'000) played_.push_back(id);
+  bgmPlaying_ = true;
   if (playBGM) playBGM(id, bgm_);
+}
+
+void Audio::StopBGM() {
+  bgmPlaying_ = false;
+  if (stopBGM) stopBGM();
 }
 
 void Audio::SetVolume(const std::string& category, float volume) {

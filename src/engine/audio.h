@@ -13,6 +13,9 @@ class Audio {
 
   void PlayFX(const std::string& id);
   void PlayBGM(const std::string& id);
+  void StopBGM();
+  // Whether music is playing (started and not stopped).
+  bool isPlayingBGM() const { return bgmPlaying_; }
   void SetVolume(const std::string& category, float volume);
   float Volume(const std::string& category) const;
 
@@ -25,10 +28,12 @@ class Audio {
   // Backend hooks (the window build sets them).
   std::function<void(const std::string& id, float volume)> playFX;
   std::function<void(const std::string& id, float volume)> playBGM;
+  std::function<void()> stopBGM;
 
  private:
   std::vector<std::string> played_;
   float bgm_ = 1.f, fx_ = 1.f;
+  bool bgmPlaying_ = false;
 };
 
 }  // namespace fw::engine

@@ -215,14 +215,14 @@ TEST_F(DriverWidgetsTest, BadUsesAreRefused) {
 }
 
 TEST_F(DriverWidgetsTest, GameTargetsComeFromTheirResolver) {
-  RegisterDriverTarget("cell", [](const std::string& arg) -> GameObject* {
+  RegisterDriverTarget("probe", [](const std::string& arg) -> GameObject* {
     engine::World* w = engine::World::Current();
     return w && arg == "2" ? w->Find("Btn_item1") : nullptr;
   });
-  EXPECT_EQ(Run("get sprite #cell[2]\ntap #cell[2]\nexpect field Scene_Test.clicks == 1\n"), 0) << err.str();
+  EXPECT_EQ(Run("get sprite #probe[2]\ntap #probe[2]\nexpect field Scene_Test.clicks == 1\n"), 0) << err.str();
   EXPECT_EQ(out.str(), "shop_icon_gold_1\n");
-  EXPECT_EQ(Run("get sprite #cell[9]\n"), 2);
-  RegisterDriverTarget("cell", nullptr);
+  EXPECT_EQ(Run("get sprite #probe[9]\n"), 2);
+  RegisterDriverTarget("probe", nullptr);
 }
 
 // --- the field tables themselves ---
