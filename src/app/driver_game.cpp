@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/driver_widgets.h"
+#include "basket/board_puff.h"
+#include "basket/scene_basket.h"
 #include "core/design_tables.h"
 #include "engine/audio.h"
 #include "tree/cell_puff.h"
@@ -22,9 +24,41 @@ PuffTreeMrg* TreeManager(std::string& error) {
   return tree->puffTreeMrg;
 }
 
+Scene_Basket* Basket(std::string& error) {
+  Scene_Basket* basket = Scene_Basket::Get();
+  if (!basket) error = "the basket scene is not running";
+  return basket;
+}
+
+template <class F>
+bool BoardList(std::string& value, std::string& error, F&& text) {
+  Scene_Basket* basket = Basket(error);
+  if (!basket) return false;
+  value.clear();
+  for (BoardPuff* c : basket->Creatures()) value += (value.empty() ? "" : ",") + text(*c);
+  return true;
+}
+
 }  // namespace
 
 void RegisterGameDriverHooks() {
+  // The K-th creature of the basket board, in list order.
+  RegisterDriverTarget("board", [](const std::string& arg) -> engine::GameObject* {
+    std::string error;
+    Scene_Basket* basket = Basket(error);
+    auto k = ParseInt32(arg);
+    if (!basket || !k || *k < 0) return nullptr;
+    const auto creatures = basket->Creatures();
+    if (static_cast<size_t>(*k) >= creatures.size()) return nullptr;
+    return &creatures[static_cast<size_t>(*k)]->gameObject();
+  });
+  // The levels and the states of the board's creatures, in list order.
+  RegisterDriverExpression("board", [](std::string& value, std::string& error) {
+    return BoardList(value, error, [](const BoardPuff& c) { return std::to_string(c.level()); });
+  });
+  RegisterDriverExpression("board.states", [](std::string& value, std::string& error) {
+    return BoardList(value, error, [](const BoardPuff& c) { return std::string(StateName(c.state())); });
+  });
   // The sound effects and music started since the last `sounds`, oldest first.
   RegisterDriverExpression("sounds", [](std::string& value, std::string&) {
     value.clear();

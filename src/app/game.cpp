@@ -13,6 +13,8 @@
 #include "net/scene_intro.h"
 #include "platform/platform_manager.h"
 #include "tree/scene_tree.h"
+#include "basket/scene_basket.h"
+#include "ui/popup_shop.h"
 #include "server/embedded.h"
 #include "core/popup_base.h"
 #include "core/scene_base.h"
@@ -65,9 +67,10 @@ std::string SystemLanguageFromLocale() {
 void RegisterGameContent(World& world) {
   world.RegisterScene("Scene_Intro", BuildSceneIntro);
   world.RegisterScene("Scene_Tree", BuildSceneTree);
-  for (const char* name : {"Scene_Basket", "Scene_Explore"})
-    world.RegisterScene(name, [name](World& w) { BuildSceneFrame(w, name); });
+  world.RegisterScene("Scene_Basket", BuildSceneBasket);
+  world.RegisterScene("Scene_Explore", [](World& w) { BuildSceneFrame(w, "Scene_Explore"); });
   RegisterGeneralPopups();
+  RegisterShopPopup();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
@@ -89,6 +92,8 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   PlatformManager::_className = options_.settings.activityClass;
   PlatformManager::ClearActivityClasses();
   PlatformManager::RegisterActivityClass(PlatformManager::_className, std::make_shared<DesktopActivity>());
+  // The advertising account's ids, which the shop keeps for its advert requests.
+  Popup_shop::SetAdvertIds("", options_.settings.adsAppKey);
   // Rewarded adverts on the desktop: our own stand-in screen.
   Advertisement::Install(std::make_unique<StandInAdvertising>());
   // Analytics events go to a file in the data folder unless the settings turn them off.

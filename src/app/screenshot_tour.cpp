@@ -9,7 +9,10 @@
 #include "engine/clock.h"
 #include "engine/file_util.h"
 #include "engine/render/render_setup.h"
+#include "engine/preferences.h"
 #include "engine/render/screenshot.h"
+#include "engine/ticks.h"
+#include "ui/popup_shop.h"
 
 namespace fw::app {
 
@@ -45,6 +48,17 @@ int RunScreenshotTour(GameOptions options, const std::string& dir) {
     if (auto* y = dynamic_cast<Popup_YESNO*>(p)) y->label_text->text = Localization::Get().Text("S00203");
     if (auto* u = dynamic_cast<Popup_Update*>(p)) u->contents->text = Localization::Get().Text("UI_NOTICE_TEXT");
     shoot(popup);
+  }
+  // The shop over a quiet tree (no notice) at an ordinary date, so its count-downs read as they would.
+  engine::Preferences::Get().SetInt("NeverShowNotice", 1);
+  if (auto* clock = dynamic_cast<engine::TestClock*>(&game.world().clock()))
+    clock->SetLocalTicks(*engine::TicksFromDateTime({2026, 1, 1, 12, 0, 0, 0}));
+  for (const char* tab : {"Harvest", "Adventure", "Box", "Leaf"}) {
+    game.world().LoadSceneNow("Scene_Tree");
+    auto* shop = dynamic_cast<Popup_shop*>(GameManager::Get().ShowPopup("Popup_Shop"));
+    game.StepFrame();  // the shop starts on its first tab
+    if (shop) shop->ClickMenu(tab);
+    shoot(std::string("Popup_Shop_") + tab);
   }
   return failures ? 1 : 0;
 }

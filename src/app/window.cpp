@@ -21,6 +21,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
+#include "engine/screen.h"
 #include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/ui_renderer.h"
@@ -283,6 +284,10 @@ int RunWindowed(Game& game, const WindowOptions& options) {
       SDL_GetWindowSize(window, &winPxW, &winPxH);
       SDL_GetRendererOutputSize(renderer, &outW, &outH);
       const engine::render::ViewCamera cam(outW, outH);
+      {
+        const auto area = cam.visibleArea();
+        engine::Screen::SetSize(area.width(), area.height());
+      }
       auto toLayout = [&](float x, float y) {
         return cam.ScreenToLayout({x * static_cast<float>(outW) / static_cast<float>(std::max(winPxW, 1)),
                                    y * static_cast<float>(outH) / static_cast<float>(std::max(winPxH, 1))});

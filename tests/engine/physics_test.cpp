@@ -82,6 +82,18 @@ TEST_F(PhysicsTest, OverlappingTriggersReportOneBeginToBothSides) {
   EXPECT_EQ(far.GetComponent<ContactLog>()->triggers.size(), 2u);
 }
 
+TEST_F(PhysicsTest, KinematicTriggersThatLayStillStillMeetWhenMoved) {
+  // Bodies at rest fall asleep after half a second; one moved by its object must still report the
+  // contact it makes with another sleeping one.
+  GameObject& a = Box("a", {100, 100}, {40, 40}, true, BodyType::Kinematic);
+  GameObject& b = Box("b", {300, 100}, {40, 40}, true, BodyType::Kinematic);
+  Steps(100);
+  a.localPosition = {290, 100, 0};
+  Steps(1);
+  EXPECT_EQ(a.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"b"});
+  EXPECT_EQ(b.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"a"});
+}
+
 TEST_F(PhysicsTest, CollidersWithoutBodiesMakeNoContacts) {
   GameObject& a = Box("a", {100, 100}, {60, 60}, true, std::nullopt);
   Box("b", {110, 100}, {60, 60}, true, std::nullopt);

@@ -46,13 +46,20 @@ void PhysicsWorld::SetGravity(Vec2 g) { impl_->world.SetGravity(b2Vec2(g.x / uni
 
 namespace {
 
-// Where the collider's body belongs: the object's world position and turn.
+// Where the collider's body belongs: the object's world position and turn. A body that is moved
+// is woken, so its contacts are looked at in the next step even after it lay still long enough to
+// fall asleep; a body already in place is left alone (no broad-phase update).
 void PlaceBody(const Collider2D& c, b2Body& body, float upm) {
   const GameObject& o = c.gameObject();
   const Vec3 p = o.position();
   float angle = 0;
   for (const GameObject* g = &o; g; g = g->parent()) angle += g->localEulerAngles.z;
-  body.SetTransform(b2Vec2(p.x / upm, p.y / upm), angle * kDegToRad);
+  const b2Vec2 at(p.x / upm, p.y / upm);
+  const float turn = angle * kDegToRad;
+  const b2Vec2 now = body.GetPosition();
+  if (now.x == at.x && now.y == at.y && body.GetAngle() == turn) return;
+  body.SetTransform(at, turn);
+  body.SetAwake(true);
 }
 
 bool Moves(const Rigidbody2D* rb) { return rb && rb->bodyType == BodyType::Dynamic; }
