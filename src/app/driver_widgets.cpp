@@ -75,7 +75,10 @@ GameObject* FindDriverTarget(World& world, const std::string& target, std::strin
     return nullptr;
   }
   if (target[0] == '#') {
-    std::string name = target.substr(1), arg;
+    // "#NAME[ARG]" may be narrowed like a name: "#board[0]/obj_recoverTime".
+    const size_t close = target.find(']');
+    const size_t narrow = target.find('/', close == std::string::npos ? 0 : close);
+    std::string name = target.substr(1, narrow == std::string::npos ? std::string::npos : narrow - 1), arg;
     if (const size_t open = name.find('['); open != std::string::npos) {
       if (name.back() != ']') {
         error = "bad target " + target;
@@ -90,8 +93,23 @@ GameObject* FindDriverTarget(World& world, const std::string& target, std::strin
       return nullptr;
     }
     GameObject* obj = it->second ? it->second(arg) : nullptr;
-    if (!obj || obj->removed()) error = "no object for " + target;
-    return obj && !obj->removed() ? obj : nullptr;
+    if (!obj || obj->removed()) {
+      error = "no object for " + target;
+      return nullptr;
+    }
+    size_t from = narrow == std::string::npos ? target.size() + 1 : narrow + 1;
+    while (from <= target.size()) {
+      const size_t slash = target.find('/', from);
+      const std::string part = target.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+      obj = SearchBelow(*obj, part);
+      if (!obj) {
+        error = "no object named " + target;
+        return nullptr;
+      }
+      if (slash == std::string::npos) break;
+      from = slash + 1;
+    }
+    return obj;
   }
   GameObject* obj = nullptr;
   size_t from = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "basket/board_puff.h"
 #include "core/scene_base.h"
 #include "engine/field_reflection.h"
 #include "engine/routine.h"
@@ -12,9 +13,7 @@
 
 namespace fw {
 
-class BoardPuff;
 class Item_AutoMerge;
-class OneBasketPuff;
 
 // Marks the panel of the adventure choice.
 class Popup_Adventure_Select : public engine::Behaviour {};
@@ -50,7 +49,7 @@ class Scene_Basket : public Scene_Base {
   bool isMerging = false;
   bool isOpenedRank = false;
 
-  FW_FIELDS(isUpgrade, puff_amount, deltaTime, deltaMadePuff, isMerging, isOpenedRank)
+  FW_FIELDS(isUpgrade, puff_amount, deltaTime, deltaMadePuff, listCandidate, isMerging, isOpenedRank)
 
   void Awake() override;
   void Start() override;

@@ -1,0 +1,99 @@
+// The basket board under load: a frame with 50 and with 500 Puffs wandering and touching (the
+// simulation alone, and drawn with the software renderer), and one whole auto-merge pass over 500
+// Puffs (its merges 0.2 s apart; the frames in between run the board as the game does).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/game.h"
+#include "app/window.h"
+#include "basket/board_puff.h"
+#include "basket/scene_basket.h"
+#include "core/game_manager.h"
+#include "engine/preferences.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_setup.h"
+#include "engine/render/ui_renderer.h"
+#include "player/player_state.h"
+
+namespace {
+
+using namespace fw;
+
+std::string TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fw-basket-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+}
+
+std::string BasketText(int count, bool mixed) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::to_string(mixed ? 1 + i % 12 : 1) + ",WORKING,0:";
+  return text;
+}
+
+struct Board {
+  explicit Board(int count, bool mixed) : dir(TempDir()) {
+    app::GameOptions o;
+    o.shippedDataDir = FW_SOURCE_DATA_DIR;
+    o.dataDir = dir;
+    o.headless = true;
+    game = std::make_unique<app::Game>(o);
+    engine::render::InstallUIServices(app::FindAssetsDir());
+    GameManager::Get().tplayer.LoadPuffInfo(BasketText(count, mixed));
+    game->world().LoadSceneNow("Scene_Basket");
+    for (int i = 0; i < 10; ++i) game->StepFrame();
+  }
+  ~Board() {
+    game.reset();
+    std::filesystem::remove_all(dir);
+  }
+  std::string dir;
+  std::unique_ptr<app::Game> game;
+};
+
+void BM_BasketFrame(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool draw = state.range(1) != 0;
+  // Mixed levels, so the Puffs touch all the time without merging away.
+  Board board(count, true);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    engine::render::UIRenderer ui(renderer);
+    const engine::render::ViewCamera cam(540, 960);
+    for (auto _ : state) {
+      board.game->StepFrame();
+      if (draw) ui.Draw(board.game->world(), cam);
+      benchmark::DoNotOptimize(surface->pixels);
+    }
+  }
+  state.counters["puffs"] = static_cast<double>(Scene_Basket::Get()->Creatures().size());
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_BasketFrame)->Args({0, 1})->Args({50, 0})->Args({500, 0})->Args({50, 1})->Args({500, 1})->Unit(benchmark::kMicrosecond);
+
+void BM_AutoMergePass500(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto board = std::make_unique<Board>(500, false);
+    state.ResumeTiming();
+    Scene_Basket& scene = *Scene_Basket::Get();
+    scene.AutoMerge();
+    int frames = 0;
+    while (scene.isMerging && frames < 100000) {
+      board->game->StepFrame();
+      ++frames;
+    }
+    state.counters["frames"] = frames;
+    state.counters["puffs_left"] = static_cast<double>(scene.Creatures().size());
+    state.PauseTiming();
+    board.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AutoMergePass500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
