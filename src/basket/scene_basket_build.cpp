@@ -81,7 +81,7 @@ void BuildAdventurePopup(GameObject& root, Scene_Basket& scene) {
   scene.popupAdventure = &popup.AddComponent<Popup_Adventure_Select>();
   ui::Dim(popup, 0.45f);
   ui::Sprite(popup, "title", "panel_title", {420, 90}, {0, 330}, 1);
-  ui::Label(popup, "label_title", Localization::Get().Text("UI_ADVENTURE_SELECT"), 26, {380, 60}, {0, 334},
+  ui::Label(popup, "label_title", Localization::Get().Text("UI_ADVENTURE_SELECT"), 21, {340, 60}, {0, 334},
             {0.36f, 0.24f, 0.16f, 1}, 2);
   ui::Button(popup, "ClosePopupAdventureSelect", "btn_close", {72, 72}, {222, 334},
              [&scene] { scene.ClosePopupAdventureSelect(); }, 3);
