@@ -177,10 +177,11 @@ TEST_F(TreeComponentsTest, OnlyOnePuffManagerLives) {
   auto& first = a.AddComponent<PuffManager>();
   GameObject& b = world->CreateObject("b");
   b.AddComponent<PuffManager>();
+  engine::Ref<GameObject> second = b.ref();
   world->FlushAwake();
   Frames(1);
   EXPECT_EQ(PuffManager::instance, &first);
-  EXPECT_TRUE(b.removed());
+  EXPECT_FALSE(second);  // the second one's object is gone
   PuffManager::instance->HarvestPuff();
   EXPECT_TRUE(LogContains("Puff was harvested!!"));
 }
