@@ -33,6 +33,27 @@ SDL_Texture* MakeTexture(SDL_Renderer* r, SDL_Surface* s) {
   return t;
 }
 
+// Whether every pixel of the surface is fully opaque (a background picture): such a picture can be
+// copied without blending, which the software renderer does several times faster.
+bool SurfaceOpaque(SDL_Surface* s) {
+  if (!s || !s->format) return false;
+  const Uint32 amask = s->format->Amask;
+  if (amask == 0) return true;
+  if (s->format->BytesPerPixel != 4) return false;
+  if (SDL_LockSurface(s) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] & amask) != amask) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(s);
+  return opaque;
+}
+
 // The map from layout units to the target's pixels.
 UIMatrix CameraMatrix(const ViewCamera& cam) {
   const float s = cam.scale();
@@ -55,6 +76,7 @@ void UIRenderer::DropTextures() {
   for (auto& [k, t] : sprites_)
     if (t) SDL_DestroyTexture(t);
   sprites_.clear();
+  opaque_.clear();
   for (auto& [k, t] : texts_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   texts_.clear();
@@ -96,6 +118,7 @@ SDL_Texture* UIRenderer::SpriteTexture(const std::string& name, Vec2& size) {
     for (auto& [k, t] : sprites_)
       if (t) SDL_DestroyTexture(t);
     sprites_.clear();
+    opaque_.clear();
     spriteGeneration_ = store.generation();
   }
   SDL_Surface* s = store.Surface(name);
@@ -108,6 +131,7 @@ SDL_Texture* UIRenderer::SpriteTexture(const std::string& name, Vec2& size) {
   if (it != sprites_.end()) return it->second ? it->second : PlaceholderTexture();
   SDL_Texture* t = MakeTexture(r_, s);
   sprites_[name] = t;
+  if (t && SurfaceOpaque(s)) opaque_.insert(t);
   return t ? t : PlaceholderTexture();
 }
 
@@ -179,11 +203,14 @@ bool UIRenderer::Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, f
                      std::max(1, static_cast<int>(clipped.h / dst.h * static_cast<float>(texH) + 0.5f))};
   const bool whole = clipped.w == dst.w && clipped.h == dst.h;
   Flush();
+  const bool copy = c.a == 255 && opaque_.count(tex) > 0;
+  if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(tex, c.a);
   SDL_RenderCopyF(r_, tex, whole ? nullptr : &src, whole ? &dst : &clipped);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
+  if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   ++stats_.batches;
   stats_.triangles += 2;
   return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <SDL.h>
@@ -64,6 +65,8 @@ class UIRenderer {
 
   SDL_Renderer* r_;
   std::unordered_map<std::string, SDL_Texture*> sprites_;
+  // Sprite textures without a transparent pixel: copied without blending when drawn unfaded.
+  std::unordered_set<SDL_Texture*> opaque_;
   uint64_t spriteGeneration_ = 0;
   std::unordered_map<std::string, TextTexture> texts_;
   SDL_Texture* white_ = nullptr;
