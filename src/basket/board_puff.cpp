@@ -86,17 +86,6 @@ int32_t BoardPuff::PriceRecoverFor(int32_t level) {
 
 int32_t BoardPuff::GetPriceRecover() const { return PriceRecoverFor(level()); }
 
-std::string BoardPuff::RemainText(float time) {
-  // A count-down that went past zero in its last step reads 0:00.
-  const double t = std::max(0.0, static_cast<double>(time));
-  const int64_t minutes = static_cast<int64_t>(t / 60);
-  const int64_t seconds = static_cast<int64_t>(std::fmod(t, 60.0));
-  char buf[48];
-  if (minutes < 1) std::snprintf(buf, sizeof buf, "0:%02lld", static_cast<long long>(seconds));
-  else std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
-  return buf;
-}
-
 void BoardPuff::Awake() {
   if (sprite_poop) sprite_poop->SetActive(false);
 }
@@ -164,7 +153,7 @@ void BoardPuff::MakeBadge(float time) {
 }
 
 void BoardPuff::ShowRemainTime(float time) {
-  if (label_counter) label_counter->text = RemainText(time);
+  if (label_counter) label_counter->text = Utility::CountdownText(time);
 }
 
 void BoardPuff::FreeMove() {

@@ -62,8 +62,6 @@ class BoardPuff : public BoardPuffRecordFields {
 
   // Leaves to wake a resting Puff of a level at once.
   static int32_t PriceRecoverFor(int32_t level);
-  // The countdown text: "0:SS" below a minute, else "M:SS".
-  static std::string RemainText(float time);
   // Whether a level is the top level (the number of rows of the Puff table).
   static bool IsTopLevel(int32_t level);
 

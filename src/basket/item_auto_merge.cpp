@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
+#include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/world.h"
@@ -29,14 +30,7 @@ void Item_AutoMerge::Refresh() {
 }
 
 void Item_AutoMerge::ShowRemainTime(float time) {
-  if (!label_timer) return;
-  const double t = std::max(0.0, static_cast<double>(time));
-  const long long minutes = static_cast<long long>(t / 60);
-  const long long seconds = static_cast<long long>(std::fmod(t, 60.0));
-  char buf[48];
-  if (minutes < 1) std::snprintf(buf, sizeof buf, "0:%02lld", seconds);
-  else std::snprintf(buf, sizeof buf, "%lld:%02lld", minutes, seconds);
-  label_timer->text = buf;
+  if (label_timer) label_timer->text = Utility::CountdownText(time);
 }
 
 void Item_AutoMerge::SetAutoMerge(float time) {

@@ -348,6 +348,12 @@ double Utility::myLerp(double s, double e, float step) { return (e - s) * static
 
 // --- Time ---------------------------------------------------------------------------------------
 
+std::string Utility::CountdownText(double seconds) {
+  const int64_t whole = seconds > 0 ? TruncateToInt64(seconds) : 0;
+  if (whole < 60) return "0:" + TwoDigits(whole);
+  return PlainSigned(whole / 60) + ":" + TwoDigits(whole % 60);
+}
+
 std::string Utility::BeautyTime(double seconds) {
   const int64_t s = TruncateToInt64(seconds);
   if (s < 3600) return PlainSigned(s / 60) + ":" + TwoDigits(s % 60);

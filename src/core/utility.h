@@ -69,6 +69,9 @@ struct Utility {
 
   // Seconds cut to a whole number; "m:ss" below one hour, "h:mm:ss" from one hour on.
   static std::string BeautyTime(double seconds);
+  // A count-down in whole minutes and seconds: "0:ss" below one minute, "m:ss" from one minute on
+  // (minutes unbounded); a time at or below zero reads "0:00".
+  static std::string CountdownText(double seconds);
 
   // Seconds from 1970-01-01 00:00 UTC to the given time, a tick count (100-ns intervals since
   // 0001-01-01 00:00) read as universal time.

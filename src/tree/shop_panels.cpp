@@ -96,14 +96,6 @@ std::optional<std::string> ShopEffectText(std::string_view tag, float current, s
   return std::nullopt;
 }
 
-std::string ShopCountdownText(double seconds) {
-  const int64_t whole = seconds > 0 ? static_cast<int64_t>(seconds) : 0;
-  char buf[32];
-  if (whole < 60) std::snprintf(buf, sizeof buf, "0:%02lld", static_cast<long long>(whole));
-  else std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
-  return buf;
-}
-
 // --- Cell_Shop_OneItem ---
 
 void Cell_Shop_OneItem::Refresh() {
@@ -261,7 +253,7 @@ void Panel_Harvest::RefreshNutrientRows() {
                          Boost{nutrient::FourfoldLeft(), obj_nutrientX4Buy, obj_applyX4, label_ApplyTimeX4}}) {
     Show(b.buy, b.left < 0);
     Show(b.apply, b.left > 0);
-    if (b.left > 0 && b.time) b.time->text = ShopCountdownText(b.left - step);
+    if (b.left > 0 && b.time) b.time->text = Utility::CountdownText(b.left - step);
   }
 }
 

@@ -39,9 +39,6 @@ const std::vector<ShopUpgrade>& AdventureUpgrades();
 // (the upgrade is at its maximum) the one-value form. nullopt for a tag that has no form.
 std::optional<std::string> ShopEffectText(std::string_view tag, float current, std::optional<float> next);
 
-// A count-down as the shop shows it: "0:05" under one minute, else "29:59" (whole minutes and the
-// seconds of the minute). Negative times show as "0:00".
-std::string ShopCountdownText(double seconds);
 
 class Cell_Shop_OneItem : public engine::Behaviour {
  public:

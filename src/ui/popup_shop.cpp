@@ -179,7 +179,7 @@ void Popup_shop::RefreshTime() {
   }
   if (label_ad_timer) {
     Utility::SetActive(label_ad_timer, left > 0);
-    if (left > 0) label_ad_timer->text = ShopCountdownText(deltaADTime);
+    if (left > 0) label_ad_timer->text = Utility::CountdownText(deltaADTime);
   }
   canWatchAD = left <= 0;
   if (freeAd_ani) freeAd_ani->SetInteger("show", left > 0 ? 1 : 0);
@@ -190,7 +190,7 @@ void Popup_shop::Update() {
   if (label_shopLeaf) label_shopLeaf->text = Utility::BeautyMoney(GameManager::Get().tplayer.MyLeaf(), false);
   if (!waitForAD) return;
   deltaADTime -= engine::World::Get().deltaTime();
-  if (label_ad_timer) label_ad_timer->text = ShopCountdownText(deltaADTime);
+  if (label_ad_timer) label_ad_timer->text = Utility::CountdownText(deltaADTime);
   if (deltaADTime <= 0) {
     waitForAD = false;
     Utility::SetActive(label_ad_timer, false);

@@ -1,7 +1,7 @@
-// The basket board's rules where a scenario would need many runs or cannot look: the recovery price
-// and count-down text, the board bounds for a wider window, the merge pass at the top level, the
-// snapshot's shared records after the scene is gone, the list helpers, the sunshine toggle and
-// what the 5-second save writes.
+// The basket board's rules where a scenario would need many runs or cannot look: the recovery
+// price, the board bounds for a wider window, the merge pass at the top level, the snapshot's
+// shared records after the scene is gone, the list helpers, the sunshine toggle and what the
+// 5-second save writes.
 #include <gtest/gtest.h>
 
 #include "basket/board_puff.h"
@@ -21,12 +21,6 @@ TEST(BoardPuffRules, RecoveryPriceByLevel) {
   const std::pair<int, int> rows[] = {{1, 1},  {3, 1},  {4, 2},   {6, 2},   {7, 3},   {12, 4}, {13, 5},
                                       {16, 7}, {21, 9}, {22, 11}, {27, 13}, {28, 15}, {30, 15}};
   for (auto [level, leaves] : rows) EXPECT_EQ(BoardPuff::PriceRecoverFor(level), leaves) << level;
-}
-
-TEST(BoardPuffRules, CountDownText) {
-  const std::pair<float, const char*> rows[] = {
-      {65, "1:05"}, {59.5f, "0:59"}, {0, "0:00"}, {600, "10:00"}, {3599.9f, "59:59"}, {-0.01f, "0:00"}};
-  for (auto [t, text] : rows) EXPECT_EQ(BoardPuff::RemainText(t), text) << t;
 }
 
 class BasketTest : public testing::GameFixture {

@@ -318,6 +318,18 @@ TEST(UtilityMyLerp, Double) {
 
 // --- Time -------------------------------------------------------------------------------------------
 
+TEST(UtilityCountdownText, WholeMinutesAndSeconds) {
+  struct Case {
+    double seconds;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.5, "0:00"}, Case{9.99, "0:09"}, Case{59.5, "0:59"}, Case{59.9, "0:59"}, Case{60, "1:00"},
+                        Case{65, "1:05"}, Case{600, "10:00"}, Case{1799.98, "29:59"}, Case{3599.9, "59:59"},
+                        Case{3600, "60:00"}, Case{86'400, "1440:00"}, Case{0, "0:00"}, Case{-0.01, "0:00"},
+                        Case{-3, "0:00"}})
+    EXPECT_EQ(Utility::CountdownText(c.seconds), c.text) << c.seconds;
+}
+
 TEST(UtilityBeautyTime, MinutesBelowAnHourElseHours) {
   struct Case {
     double seconds;

@@ -334,15 +334,5 @@ TEST_F(ShopPanelsTest, NutrientRowsShowTheRunningBoostAndItsTimeLeft) {
   }
 }
 
-TEST(ShopCountdownText, MinutesAndSeconds) {
-  struct Case {
-    double seconds;
-    const char* text;
-  };
-  for (const Case& c : {Case{0.5, "0:00"}, Case{9.99, "0:09"}, Case{59.9, "0:59"}, Case{60, "1:00"},
-                        Case{1799.98, "29:59"}, Case{3600, "60:00"}, Case{86'400, "1440:00"}, Case{-3, "0:00"}})
-    EXPECT_EQ(ShopCountdownText(c.seconds), c.text) << c.seconds;
-}
-
 }  // namespace
 }  // namespace fw
