@@ -1,6 +1,5 @@
 #include "basket/board_puff.h"
 
-#include <cmath>
 
 #include "basket/basket_objects.h"
 #include "basket/scene_basket.h"

@@ -1,7 +1,5 @@
 #include "basket/item_auto_merge.h"
 
-#include <cmath>
-#include <cstdio>
 
 #include "basket/scene_basket.h"
 #include "core/analytics.h"
