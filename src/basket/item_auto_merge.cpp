@@ -1,6 +1,5 @@
 #include "basket/item_auto_merge.h"
 
-
 #include "basket/scene_basket.h"
 #include "core/analytics.h"
 #include "core/constants.h"
