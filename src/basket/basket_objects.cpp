@@ -15,15 +15,6 @@ namespace fw::basket {
 
 using engine::GameObject;
 
-namespace {
-constexpr engine::Color kLabelBrown{0.36f, 0.24f, 0.16f, 1};
-
-void Outline(engine::UILabel& label) {
-  label.effectStyle = engine::UILabel::Effect::Outline;
-  label.effectColor = kLabelBrown;
-  label.effectDistance = {2, 2};
-}
-}  // namespace
 
 BoardPuff& BuildBoardPuff(GameObject& parent) {
   GameObject& obj = parent.AddChild("obj_OnePuff");
@@ -52,15 +43,14 @@ GameObject& BuildGoldDrop(GameObject& parent, const std::string& amount) {
   drop.AddComponent<engine::UIPanel>().depth = kPuffPanelDepth + 1;
   ui::Sprite(drop, "coin", "gold_drop", {40, 40}, {0, 0}, 0);
   auto& label = ui::Label(drop, "label_gold", amount, 22, {120, 30}, {0, 30}, {1, 0.95f, 0.6f, 1}, 1);
-  Outline(label);
+  ui::Outline(label);
   return drop;
 }
 
 GameObject& BuildRecoverBadge(GameObject& parent) {
   GameObject& badge = parent.AddChild("obj_recoverTime");
   ui::Sprite(badge, "badge", "recover_badge", {110, 56}, {0, 0}, 4);
-  auto& label = ui::Label(badge, "label_counter", "0:00", 24, {90, 40}, {8, 0}, {1, 1, 1, 1}, 5);
-  Outline(label);
+  ui::OutlinedLabel(badge, "label_counter", "0:00", 24, {90, 40}, {8, 0}, 5);
   return badge;
 }
 

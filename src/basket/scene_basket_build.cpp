@@ -36,15 +36,6 @@ GameObject& Child(GameObject& parent, const std::string& name, Vec2 at) {
   return obj;
 }
 
-engine::UILabel& OutlinedLabel(GameObject& parent, const std::string& name, const std::string& text, int size,
-                               Vec2 box, Vec2 at, int depth) {
-  auto& label = ui::Label(parent, name, text, size, box, at, {1, 1, 1, 1}, depth);
-  label.effectStyle = engine::UILabel::Effect::Outline;
-  label.effectColor = {0.36f, 0.24f, 0.16f, 1};
-  label.effectDistance = {2, 2};
-  return label;
-}
-
 GameObject& Sunshine(GameObject& root, const std::string& field, const std::string& name, Vec2 at, float alpha) {
   GameObject& holder = Child(root, field, at);
   auto& sun = ui::Sprite(holder, name, "basket_sunshine", {540, 540}, {0, 0}, -4);
@@ -66,7 +57,7 @@ void BuildAutoMerge(GameObject& root, Scene_Basket& scene) {
   timer.type = engine::UISprite::Type::Filled;
   timer.fillDirection = engine::UISprite::FillDirection::Radial360;
   item.sprite_timer = &timer;
-  item.label_timer = &OutlinedLabel(active, "label_timer", "0:00", 24, {100, 34}, {0, -62}, 3);
+  item.label_timer = &ui::OutlinedLabel(active, "label_timer", "0:00", 24, {100, 34}, {0, -62}, 3);
   GameObject& bubble = Child(panelObj, "obj_tutorial", {-178, -70});
   ui::Sprite(bubble, "bubble", "panel_bubble", {300, 140}, {0, 0}, 4);
   item.label_guide = &ui::Label(bubble, "label_guide", "", 21, {268, 112}, {0, 6}, {0.36f, 0.24f, 0.16f, 1}, 5);
@@ -116,7 +107,7 @@ void BuildSceneBasket(engine::World& world) {
   if (GameObject* go = hud.FindChild("GotoTreeScene")) {
     GameObject& badge = Child(*go, "obj_madePuff", {52, 34});
     ui::Sprite(badge, "badge", "badge_count", {64, 44}, {0, 0}, 4);
-    scene.label_madePuff = &OutlinedLabel(badge, "label_madePuff", "0", 24, {60, 36}, {0, 1}, 5);
+    scene.label_madePuff = &ui::OutlinedLabel(badge, "label_madePuff", "0", 24, {60, 36}, {0, 1}, 5);
     scene.obj_madePuff = &badge;
     badge.SetActive(false);
   }

@@ -32,6 +32,19 @@ UILabel& Label(GameObject& parent, const std::string& name, const std::string& t
   return l;
 }
 
+void Outline(UILabel& label, Color color) {
+  label.effectStyle = UILabel::Effect::Outline;
+  label.effectColor = color;
+  label.effectDistance = {2, 2};
+}
+
+UILabel& OutlinedLabel(GameObject& parent, const std::string& name, const std::string& text, int fontSize, Vec2 size,
+                       Vec2 pos, int depth) {
+  UILabel& l = Label(parent, name, text, fontSize, size, pos, {1, 1, 1, 1}, depth);
+  Outline(l);
+  return l;
+}
+
 UIButton& Button(GameObject& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos,
                  std::function<void()> onClick, int depth) {
   UISprite& s = Sprite(parent, name, sprite, size, pos, depth);

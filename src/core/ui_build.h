@@ -17,6 +17,11 @@ engine::UISprite& Sprite(engine::GameObject& parent, const std::string& name, co
 engine::UILabel& Label(engine::GameObject& parent, const std::string& name, const std::string& text, int fontSize,
                        engine::Vec2 size, engine::Vec2 pos, engine::Color color = {0.25f, 0.2f, 0.3f, 1},
                        int depth = 1);
+// The game's counters and markers: white text with a brown outline.
+constexpr engine::Color kOutlineBrown{0.36f, 0.24f, 0.16f, 1};
+void Outline(engine::UILabel& label, engine::Color color = kOutlineBrown);
+engine::UILabel& OutlinedLabel(engine::GameObject& parent, const std::string& name, const std::string& text,
+                               int fontSize, engine::Vec2 size, engine::Vec2 pos, int depth = 1);
 // A button with its picture and touch area; `onClick` runs on a click.
 engine::UIButton& Button(engine::GameObject& parent, const std::string& name, const std::string& sprite,
                          engine::Vec2 size, engine::Vec2 pos, std::function<void()> onClick, int depth = 2);

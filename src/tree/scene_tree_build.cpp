@@ -81,12 +81,8 @@ void BuildBasket(GameObject& anchor, Scene_Tree& scene) {
   scene.sprite_puff_3rd = &ui::Sprite(basket, "sprite_puff_3rd", "tree_basket_puff_3rd", TreeLayout::kBasketSize, {0, 0}, 8);
   for (auto* s : {scene.sprite_puff_1st, scene.sprite_puff_2nd, scene.sprite_puff_3rd}) s->gameObject().SetActive(false);
   ui::Sprite(basket, "front", "tree_basket", TreeLayout::kBasketSize, {0, 0}, 9);
-  auto& label = ui::Label(basket, "label_puff_capacity", "0/0", 30, {160, 40}, TreeLayout::kCapacityAt,
-                          {1, 1, 1, 1}, 10);
-  label.effectStyle = engine::UILabel::Effect::Outline;
-  label.effectColor = {0.36f, 0.24f, 0.16f, 1};
-  label.effectDistance = {2, 2};
-  scene.label_puff_capacity = &label;
+  scene.label_puff_capacity = &ui::OutlinedLabel(basket, "label_puff_capacity", "0/0", 30, {160, 40},
+                                                 TreeLayout::kCapacityAt, 10);
 }
 
 void BuildNutrient(GameObject& root, Scene_Tree& scene) {

@@ -25,10 +25,7 @@ engine::GameObject& BuildRewardMarker(engine::GameObject& parent, bool leaf) {
   auto& panel = obj.AddComponent<engine::UIPanel>();
   panel.depth = 6;
   ui::Sprite(obj, "sprite", leaf ? "leaf" : "gold", kMarkerIcon, {-28, 0}, 0);
-  auto& label = ui::Label(obj, "label", "+0", 30, kMarkerLabel, {24, 0}, {1, 1, 1, 1}, 1);
-  label.effectStyle = engine::UILabel::Effect::Outline;
-  label.effectColor = {0.36f, 0.24f, 0.16f, 1};
-  label.effectDistance = {2, 2};
+  ui::OutlinedLabel(obj, "label", "+0", 30, kMarkerLabel, {24, 0}, 1);
   return obj;
 }
 
