@@ -9,7 +9,6 @@
 #include "core/constants.h"
 #include "core/coroutine_manager.h"
 #include "core/game_manager.h"
-#include "core/popup_base.h"
 #include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -182,16 +181,9 @@ void Scene_Basket::CheckPlayOtherSceneTime() {
   }
 }
 
-void Scene_Basket::StartMusic() {
-  engine::Audio& audio = engine::Audio::Get();
-  if (!audio.playlist.empty() && audio.isPlayingBGM()) return;
-  audio.playlist = {"bgm_main"};
-  CoroutineManager::PerformWithDelay([] { engine::Audio::Get().PlayBGM("bgm_main"); }, 0.5f);
-}
-
 void Scene_Basket::Start() {
   StartCoroutine(Prepare());
-  StartMusic();
+  StartMainMusic();
   PlayerState& p = GameManager::Get().tplayer;
   if (p.deltaAutoMergeTime > 0 && autoMerge) autoMerge->SetAutoMerge(p.deltaAutoMergeTime);
   puff_amount = static_cast<int32_t>(
@@ -298,17 +290,7 @@ void Scene_Basket::GotoTreeScene() {
   engine::World::Get().LoadScene("Scene_Tree");
 }
 
-void Scene_Basket::ShowLeaderBoard() {
-  engine::Audio::Get().PlayFX("se_base_btn");
-  if (isOpenedRank) return;
-  Popup_Base* popup = GameManager::Get().ShowPopup("Popup_Rank");
-  if (!popup) return;
-  isOpenedRank = true;
-  engine::Ref<Scene_Basket> self = ref<Scene_Basket>();
-  popup->Insert_callback([self](int32_t) {
-    if (self) self->isOpenedRank = false;
-  });
-}
+void Scene_Basket::ShowLeaderBoard() { OpenMenuPopup(isOpenedRank, "Popup_Rank"); }
 
 void Scene_Basket::ActionSunShine(GameObject& obj, float time) {
   const float bright = obj.name == "1" ? 0.57f : obj.name == "2" ? 1.0f : 0.5f;

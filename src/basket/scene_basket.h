@@ -81,7 +81,6 @@ class Scene_Basket : public Scene_Base {
   engine::Routine Prepare();
   engine::Routine AutoMergePass();
   engine::Routine SunshineLoop();
-  void StartMusic();
   // The overlays that had their first fade.
   std::vector<engine::Ref<engine::GameObject>> sunTweened_;
 };

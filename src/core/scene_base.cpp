@@ -80,6 +80,14 @@ void Scene_Base::OpenMenuPopup(bool& flag, const char* id) {
   });
 }
 
+void Scene_Base::StartMainMusic() {
+  engine::Audio& audio = engine::Audio::Get();
+  if (!audio.playlist.empty() && audio.isPlayingBGM()) return;
+  if (!audio.playlist.empty()) audio.StopBGM();
+  audio.playlist = {"bgm_main"};
+  CoroutineManager::PerformWithDelay([] { engine::Audio::Get().PlayBGM("bgm_main"); }, 0.5f);
+}
+
 void Scene_Base::ShowPopupShop() { OpenMenuPopup(isOpenedShop, "Popup_Shop"); }
 
 void Scene_Base::ShowPopupBook() {

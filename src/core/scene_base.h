@@ -36,9 +36,13 @@ class Scene_Base : public engine::Behaviour, public EventListener {
   void Register();
   // Puffs to add to the tree one by one (the tree scene overrides it).
   virtual void AddTreePuffs(int /*count*/) {}
+  // A button that opens a popup once: plays the button sound; unless `flag` is set, shows popup
+  // `id` and keeps `flag` set until the popup reports its result.
+  void OpenMenuPopup(bool& flag, const char* id);
+  // The music of the tree and the basket: "bgm_main" from 0.5 s on, unless music already plays.
+  void StartMainMusic();
 
  private:
-  void OpenMenuPopup(bool& flag, const char* id);
   bool registered_ = false;
 };
 

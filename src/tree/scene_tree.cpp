@@ -66,7 +66,7 @@ void Scene_Tree::Start() {
   if (puffTreeMrg) puffTreeMrg->CheckTreeBranch(p.treelevel);
   CheckPlayOtherSceneTime();
   current_puff = static_cast<int32_t>(p.BasketPuff.size());
-  StartMusic();
+  StartMainMusic();
   if (gm.isreservedPoop) {
     gm.isreservedPoop = false;
     Log::Info("There is reserved Poop");
@@ -76,17 +76,6 @@ void Scene_Tree::Start() {
   if (obj_tutorial1) obj_tutorial1->SetActive(p.tutorial == 0);
   if (obj_tutorial2) obj_tutorial2->SetActive(false);
   if (engine::Preferences::Get().GetInt("NeverShowNotice", 0) != 1) ShowNoticePopup();
-}
-
-void Scene_Tree::StartMusic() {
-  engine::Audio& audio = engine::Audio::Get();
-  if (!audio.playlist.empty() && audio.isPlayingBGM()) return;
-  if (!audio.playlist.empty()) {
-    audio.playlist.clear();
-    audio.StopBGM();
-  }
-  audio.playlist = {"bgm_main"};
-  CoroutineManager::PerformWithDelay([] { engine::Audio::Get().PlayBGM("bgm_main"); }, 0.5f);
 }
 
 void Scene_Tree::CheckPlayOtherSceneTime() {
@@ -193,22 +182,8 @@ void Scene_Tree::GoToBasket() {
   engine::World::Get().LoadScene("Scene_Basket");
 }
 
-namespace {
-void OpenOnce(Scene_Tree& scene, bool& flag, const char* id) {
-  engine::Audio::Get().PlayFX("se_base_btn");
-  if (flag) return;
-  Popup_Base* popup = GameManager::Get().ShowPopup(id);
-  if (!popup) return;
-  flag = true;
-  engine::Ref<Scene_Tree> self = scene.ref<Scene_Tree>();
-  popup->Insert_callback([self, &flag](int32_t) {
-    if (self) flag = false;
-  });
-}
-}  // namespace
-
-void Scene_Tree::ShowMailbox() { OpenOnce(*this, isOpenedMailbox, "Popup_Mailbox"); }
-void Scene_Tree::ShowCoupon() { OpenOnce(*this, isOpenedCoupon, "Popup_Coupon"); }
+void Scene_Tree::ShowMailbox() { OpenMenuPopup(isOpenedMailbox, "Popup_Mailbox"); }
+void Scene_Tree::ShowCoupon() { OpenMenuPopup(isOpenedCoupon, "Popup_Coupon"); }
 
 void Scene_Tree::ShowLeaderBoard() {
   Log::Info("Show Leaderboard");

@@ -73,7 +73,6 @@ class Scene_Tree : public Scene_Base {
   void RefreshBasketFill();
   void RefreshLabels();
   void RefreshNutrient(float step);
-  void StartMusic();
 };
 
 // Builds the tree scene's objects.
