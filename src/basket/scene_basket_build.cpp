@@ -30,21 +30,15 @@ struct BasketLayout {
   static constexpr int kPopupPanelDepth = 10;
 };
 
-GameObject& Child(GameObject& parent, const std::string& name, Vec2 at) {
-  GameObject& obj = parent.AddChild(name);
-  obj.localPosition = {at.x, at.y, 0};
-  return obj;
-}
-
 GameObject& Sunshine(GameObject& root, const std::string& field, const std::string& name, Vec2 at, float alpha) {
-  GameObject& holder = Child(root, field, at);
+  GameObject& holder = ui::Child(root, field, at);
   auto& sun = ui::Sprite(holder, name, "basket_sunshine", {540, 540}, {0, 0}, -4);
   sun.color.a = alpha;
   return holder;
 }
 
 void BuildAutoMerge(GameObject& root, Scene_Basket& scene) {
-  GameObject& panelObj = Child(root, "autoMerge", BasketLayout::kItemAt);
+  GameObject& panelObj = ui::Child(root, "autoMerge", BasketLayout::kItemAt);
   panelObj.AddComponent<engine::UIPanel>().depth = BasketLayout::kButtonsPanelDepth;
   auto& item = panelObj.AddComponent<Item_AutoMerge>();
   scene.autoMerge = &item;
@@ -58,7 +52,7 @@ void BuildAutoMerge(GameObject& root, Scene_Basket& scene) {
   timer.fillDirection = engine::UISprite::FillDirection::Radial360;
   item.sprite_timer = &timer;
   item.label_timer = &ui::OutlinedLabel(active, "label_timer", "0:00", 24, {100, 34}, {0, -62}, 3);
-  GameObject& bubble = Child(panelObj, "obj_tutorial", {-178, -70});
+  GameObject& bubble = ui::Child(panelObj, "obj_tutorial", {-178, -70});
   ui::Sprite(bubble, "bubble", "panel_bubble", {300, 140}, {0, 0}, 4);
   item.label_guide = &ui::Label(bubble, "label_guide", "", 21, {268, 112}, {0, 6}, {0.36f, 0.24f, 0.16f, 1}, 5);
   item.obj_tutorial = &bubble;
@@ -91,7 +85,7 @@ void BuildSceneBasket(engine::World& world) {
   scene.obj_sunshine3 = &Sunshine(root, "obj_sunshine3", "3", {-60, -200}, 0.5f);
 
   // The counters and buttons are drawn above the wandering Puffs; the background below them.
-  GameObject& hud = Child(root, "hud", {0, 0});
+  GameObject& hud = ui::Child(root, "hud", {0, 0});
   hud.AddComponent<engine::UIPanel>().depth = BasketLayout::kHudPanelDepth;
   FrameParts frame = BuildFrameParts(hud, scene, "Scene_Basket", [&scene] { scene.GotoTreeScene(); });
   if (frame.background) {
@@ -105,7 +99,7 @@ void BuildSceneBasket(engine::World& world) {
     scene.obj_getNewPuff->SetActive(false);
   }
   if (GameObject* go = hud.FindChild("GotoTreeScene")) {
-    GameObject& badge = Child(*go, "obj_madePuff", {52, 34});
+    GameObject& badge = ui::Child(*go, "obj_madePuff", {52, 34});
     ui::Sprite(badge, "badge", "badge_count", {64, 44}, {0, 0}, 4);
     scene.label_madePuff = &ui::OutlinedLabel(badge, "label_madePuff", "0", 24, {60, 36}, {0, 1}, 5);
     scene.obj_madePuff = &badge;
@@ -118,11 +112,11 @@ void BuildSceneBasket(engine::World& world) {
                                          {BasketLayout::kCapacityAt.x + 14, BasketLayout::kCapacityAt.y},
                                          {0.45f, 0.3f, 0.18f, 1}, 2);
 
-  GameObject& anchor = Child(root, "obj_anchor", BasketLayout::kAnchorAt);
+  GameObject& anchor = ui::Child(root, "obj_anchor", BasketLayout::kAnchorAt);
   scene.obj_anchor = &anchor;
 
   BuildAutoMerge(root, scene);
-  GameObject& side = Child(root, "side_buttons", {0, 0});
+  GameObject& side = ui::Child(root, "side_buttons", {0, 0});
   side.AddComponent<engine::UIPanel>().depth = BasketLayout::kButtonsPanelDepth;
   ui::Button(side, "ShowPopupAdventureSelect", "btn_adventure", {96, 96}, BasketLayout::kAdventureAt,
              [&scene] { scene.ShowPopupAdventureSelect(); });

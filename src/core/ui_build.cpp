@@ -6,6 +6,12 @@ namespace fw::ui {
 
 using namespace engine;
 
+GameObject& Child(GameObject& parent, const std::string& name, Vec2 pos) {
+  GameObject& o = parent.AddChild(name);
+  o.localPosition = {pos.x, pos.y, 0};
+  return o;
+}
+
 UISprite& Sprite(GameObject& parent, const std::string& name, const std::string& sprite, Vec2 size, Vec2 pos,
                  int depth) {
   GameObject& o = parent.AddChild(name);

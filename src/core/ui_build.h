@@ -12,6 +12,8 @@
 
 namespace fw::ui {
 
+// An empty child object placed at `pos`, to group widgets.
+engine::GameObject& Child(engine::GameObject& parent, const std::string& name, engine::Vec2 pos);
 engine::UISprite& Sprite(engine::GameObject& parent, const std::string& name, const std::string& sprite,
                          engine::Vec2 size, engine::Vec2 pos, int depth = 0);
 engine::UILabel& Label(engine::GameObject& parent, const std::string& name, const std::string& text, int fontSize,

@@ -52,16 +52,10 @@ struct TreeLayout {
   static constexpr Vec2 kSideButton{72, 72};
 };
 
-GameObject& Child(GameObject& parent, const std::string& name, Vec2 at) {
-  GameObject& obj = parent.AddChild(name);
-  obj.localPosition = {at.x, at.y, 0};
-  return obj;
-}
-
 void BuildCells(GameObject& tree, PuffTreeMrg& manager) {
   GameObject& cells = tree.AddChild("cells");
   for (size_t i = 0; i < TreeLayout::kCells.size(); ++i) {
-    GameObject& cellObj = Child(cells, "cell_" + std::to_string(i), TreeLayout::kCells[i]);
+    GameObject& cellObj = ui::Child(cells, "cell_" + std::to_string(i), TreeLayout::kCells[i]);
     cellObj.localScale = {TreeLayout::kCellScale, TreeLayout::kCellScale, 1};
     auto& collider = cellObj.AddComponent<engine::BoxCollider2D>();
     collider.size = TreeLayout::kPuffPicture;
@@ -73,7 +67,7 @@ void BuildCells(GameObject& tree, PuffTreeMrg& manager) {
 }
 
 void BuildBasket(GameObject& anchor, Scene_Tree& scene) {
-  GameObject& basket = Child(anchor, "obj_basket", TreeLayout::kBasketAt);
+  GameObject& basket = ui::Child(anchor, "obj_basket", TreeLayout::kBasketAt);
   scene.obj_basket = &basket;
   ui::Sprite(basket, "back", "tree_basket_back", TreeLayout::kBasketSize, {0, 0}, 5);
   scene.sprite_puff_1st = &ui::Sprite(basket, "sprite_puff_1st", "tree_basket_puff_1st", TreeLayout::kBasketSize, {0, 0}, 6);
@@ -86,7 +80,7 @@ void BuildBasket(GameObject& anchor, Scene_Tree& scene) {
 }
 
 void BuildNutrient(GameObject& root, Scene_Tree& scene) {
-  GameObject& gauge = Child(root, "obj_nutrient", TreeLayout::kNutrientAt);
+  GameObject& gauge = ui::Child(root, "obj_nutrient", TreeLayout::kNutrientAt);
   ui::Sprite(gauge, "frame", "nutrient_gauge_bg", {220, 44}, {0, 0}, 3);
   auto& fill = ui::Sprite(gauge, "sprite_nutrient", "nutrient_gauge", {196, 22}, {0, 0}, 4);
   fill.type = engine::UISprite::Type::Filled;
@@ -122,7 +116,7 @@ void BuildSceneTree(engine::World& world) {
     scene.obj_getNewPuff->SetActive(false);
   }
 
-  GameObject& tree = Child(root, "tree", TreeLayout::kTreeAt);
+  GameObject& tree = ui::Child(root, "tree", TreeLayout::kTreeAt);
   auto& manager = tree.AddComponent<PuffTreeMrg>();
   scene.puffTreeMrg = &manager;
   ui::Sprite(tree, "trunk", "tree_trunk", TreeLayout::kTreeSize, {0, 0}, 0);
@@ -132,7 +126,7 @@ void BuildSceneTree(engine::World& world) {
              .gameObject());
   BuildCells(tree, manager);
 
-  GameObject& anchor = Child(root, "obj_anchor", {0, 0});
+  GameObject& anchor = ui::Child(root, "obj_anchor", {0, 0});
   scene.obj_anchor = &anchor;
   BuildBasket(anchor, scene);
   // The templates of what the harvest makes, kept hidden.
