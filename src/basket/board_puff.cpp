@@ -145,9 +145,8 @@ void BoardPuff::MakeBadge(float time) {
   badge.localScale = {1, 1, 1};
   badge.SetActive(AdventurePopupOpen());
   obj_recover = &badge;
-  label_counter = badge.GetComponentsInChildren<engine::UILabel>().empty()
-                      ? nullptr
-                      : badge.GetComponentsInChildren<engine::UILabel>().front();
+  const auto labels = badge.GetComponentsInChildren<engine::UILabel>();
+  label_counter = labels.empty() ? nullptr : labels.front();
   ShowRemainTime(time);
 }
 
