@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/analytics.h"
+#include "core/back_key.h"
 #include "core/game_manager.h"
 #include "core/general_popups.h"
 #include "core/utility.h"
@@ -96,6 +97,8 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   Popup_shop::SetAdvertIds("", options_.settings.adsAppKey);
   // Rewarded adverts on the desktop: our own stand-in screen.
   Advertisement::Install(std::make_unique<StandInAdvertising>());
+  // The back key does nothing while an advert is in front of the game.
+  BackKey::HoldWhile([] { return Advertisement::Get().isShowing(); });
   // Analytics events go to a file in the data folder unless the settings turn them off.
   Analytics::Install(options_.settings.analytics ? std::make_unique<FileAnalytics>(options_.dataDir + "/analytics.jsonl")
                                                  : nullptr);

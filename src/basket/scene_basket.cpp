@@ -6,12 +6,12 @@
 #include "basket/basket_objects.h"
 #include "basket/board_puff.h"
 #include "basket/item_auto_merge.h"
+#include "core/back_key.h"
 #include "core/constants.h"
 #include "core/coroutine_manager.h"
 #include "core/game_manager.h"
 #include "core/utility.h"
 #include "engine/audio.h"
-#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/tween.h"
@@ -204,7 +204,12 @@ void Scene_Basket::FixedUpdate() {
   const float dt = engine::World::Get().fixedDeltaTime();
   GameManager& gm = GameManager::Get();
   PlayerState& p = gm.tplayer;
-  if (engine::Input::GetKeyDown(engine::KeyCode::Back)) GotoTreeScene();
+  // Back reaches the basket only with no popup open; the open adventure choice closes first, as
+  // its close button does, and only then does back lead to the tree.
+  if (BackKey::ForScene()) {
+    if (popupAdventure && popupAdventure->gameObject().activeSelf()) ClosePopupAdventureSelect();
+    else GotoTreeScene();
+  }
 
   if (label_puff_capacity) {
     const int32_t count = static_cast<int32_t>(Creatures().size());

@@ -12,6 +12,9 @@ class Popup_Confirm : public Popup_Base {
  public:
   engine::UILabel* label_text = nullptr;
   engine::UILabel* label_yes = nullptr;
+
+  // Back answers as its one button.
+  void OnBackKey() override { OnOK(); }
 };
 
 class Popup_YESNO : public Popup_Base {
@@ -40,6 +43,10 @@ class Popup_Loading2D : public Popup_Base {
   // Drops the callback, stops the count-down and slides out: nobody is told.
   void StopTime();
   void FixedUpdate() override;
+
+  // The back key waits with the player: it neither closes the wait nor reaches what is below.
+  bool HoldsBackKey() const override { return true; }
+  void OnBackKey() override {}
 };
 
 class Popup_Update : public Popup_Base {
@@ -50,6 +57,8 @@ class Popup_Update : public Popup_Base {
 
   void OnOK() override;
   void OnNeverShowAgain();
+  // Back answers as its OK (the notice shows again next time).
+  void OnBackKey() override { OnOK(); }
 };
 
 // Registers "Popups/Popup_Confirm", "Popups/Popup_YESNO", "Popups/Popup_Loading2D" and

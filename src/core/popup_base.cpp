@@ -31,9 +31,14 @@ Popup_Base::~Popup_Base() {
   if (registered_ && GameManager::Exists()) GameManager::Get().RemoveListener(this);
 }
 
-void Popup_Base::Hide() {
-  if (hiding_ || removed()) return;
+bool Popup_Base::BeginHiding() {
+  if (hiding_ || removed()) return false;
   hiding_ = true;
+  return true;
+}
+
+void Popup_Base::Hide() {
+  if (!BeginHiding()) return;
   auto& tweens = gameObject().world().tweens();
   tweens.KillAll(gameObject());
   gameObject().localPosition = {0, 0, 0};
@@ -53,6 +58,8 @@ void Popup_Base::OnCancel() {
   engine::Audio::Get().PlayFX("se_base_btn");
   if (callback) callback(0);
 }
+
+void Popup_Base::OnBackKey() { OnCancel(); }
 
 void Popup_Base::Insert_callback(ResultCallback cb) { callback = std::move(cb); }
 

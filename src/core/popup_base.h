@@ -32,8 +32,17 @@ class Popup_Base : public engine::Behaviour, public EventListener {
   // True once Hide has started (the popup is sliding out).
   bool hiding() const { return hiding_; }
 
+  // The back key reached this popup, the topmost open one (BackKey): it closes the way its own
+  // close button does. The base answers as cancel.
+  virtual void OnBackKey();
+  // While this popup is open, anywhere among the popups, the back key does nothing at all (a
+  // waiting popup: something the player asked for is under way).
+  virtual bool HoldsBackKey() const { return false; }
+
  protected:
   void OnHideFinished();
+  // Marks the popup as sliding out; false when it already is or has gone. Every Hide starts here.
+  bool BeginHiding();
 
  private:
   bool registered_ = false;

@@ -1,5 +1,6 @@
 #include "core/scene_frames.h"
 
+#include "core/back_key.h"
 #include "core/game_manager.h"
 #include "core/ui_build.h"
 #include "core/utility.h"
@@ -16,6 +17,10 @@ void Scene_Frame::Update() {
   const PlayerState& p = GameManager::Get().tplayer;
   if (label_gold) label_gold->text = Utility::BeautyMoney(p.MyGold(), false);
   if (label_leaf) label_leaf->text = Utility::BeautyMoney(p.MyLeaf(), false);
+}
+
+void Scene_Frame::FixedUpdate() {
+  if (BackKey::ForScene() && onBack) onBack();
 }
 
 namespace {
@@ -77,7 +82,11 @@ void BuildSceneFrame(engine::World& world, const std::string& name) {
   root.AddComponent<engine::UIPanel>();
   auto& scene = root.AddComponent<Scene_Frame>();
   const std::string goTo = LookOf(name).goTo;
-  FrameParts parts = BuildFrameParts(root, scene, name, [goTo] { engine::World::Get().LoadScene(goTo); });
+  auto go = [goTo] { engine::World::Get().LoadScene(goTo); };
+  FrameParts parts = BuildFrameParts(root, scene, name, go);
+  // The adventure's frame has no run to pause yet: back takes its way home to the basket, as its
+  // home button does.
+  if (name == "Scene_Explore") scene.onBack = go;
   scene.label_gold = parts.label_gold;
   scene.label_leaf = parts.label_leaf;
 }

@@ -14,7 +14,10 @@ class Scene_Frame : public Scene_Base {
  public:
   engine::UILabel* label_gold = nullptr;
   engine::UILabel* label_leaf = nullptr;
+  // What the back key does when no popup is open; nothing when empty.
+  std::function<void()> onBack;
   void Update() override;
+  void FixedUpdate() override;
 };
 
 // The pieces every game scene shares, built under the scene's root object: the background, the

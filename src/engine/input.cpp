@@ -71,6 +71,8 @@ void Input::Reset() {
   pointers_.clear();
   keysFrame_.clear();
   keysFixed_.clear();
+  keyPresses_.clear();
+  keyTaken_.clear();
   hovered_.reset();
   selected_.reset();
 }
@@ -123,6 +125,16 @@ bool Input::GetMouseButtonUp(int button) {
 bool Input::GetKeyDown(KeyCode key) {
   const Input& in = Get();
   return (InFixedStep() ? in.keysFixed_ : in.keysFrame_).count(key) != 0;
+}
+
+bool Input::TakeKeyDown(KeyCode key) {
+  if (!GetKeyDown(key)) return false;
+  Input& in = Get();
+  const uint64_t press = in.keyPresses_[key];
+  uint64_t& taken = in.keyTaken_[key];
+  if (taken == press) return false;
+  taken = press;
+  return true;
 }
 
 int Input::touchCount() {
@@ -204,6 +216,7 @@ void Input::Handle(World& world, const Event& e) {
     case Event::Type::Key:
       keysFrame_.insert(e.key);
       keysFixed_.insert(e.key);
+      ++keyPresses_[e.key];
       DeliverExtra(selected_.get(), "OnInputKey", [&](InputReceiver& r) { r.OnInputKey(e.key); });
       return;
     case Event::Type::Text:

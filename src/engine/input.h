@@ -13,6 +13,7 @@
 //
 // In a fixed step, "pressed in this frame" means "since the last fixed step": what step 1 latched
 // stays visible to the first fixed step after it, also when a frame runs no fixed step at all.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -73,6 +74,10 @@ class Input {
   static bool GetMouseButton(int button = 0);
   static bool GetMouseButtonUp(int button = 0);
   static bool GetKeyDown(KeyCode key);
+  // GetKeyDown for a press that is to be acted on once: true for the first reader of a press and
+  // false for every later one, also for a fixed step of the next frame that still sees the press.
+  // Readers that must not both act on one press (the back key's) take it instead of reading it.
+  static bool TakeKeyDown(KeyCode key);
   static int touchCount();
   // The index-th touch of this frame (in pointer order); a default Touch past the end.
   static Touch GetTouch(int index);
@@ -124,6 +129,8 @@ class Input {
   std::vector<Event> queue_;
   std::map<int, Pointer> pointers_;
   std::set<KeyCode> keysFrame_, keysFixed_;
+  // Presses latched so far per key, and the press last taken (TakeKeyDown).
+  std::map<KeyCode, uint64_t> keyPresses_, keyTaken_;
   Ref<GameObject> hovered_;
   Ref<GameObject> selected_;
 };

@@ -87,6 +87,12 @@ void StandInAdvertising::SetMode(Mode mode) {
 
 bool StandInAdvertising::IsReady(const std::string&) { return mode_ != Mode::NotReady; }
 
+bool StandInAdvertising::isShowing() const {
+  for (const auto& s : screens_)
+    if (const AdvertStandInScreen* screen = s.get(); screen && !screen->answered) return true;
+  return false;
+}
+
 void StandInAdvertising::Show(const std::string& placement, ResultCallback resultCallback) {
   Open(placement, std::move(resultCallback));
 }
@@ -104,6 +110,8 @@ void StandInAdvertising::Open(const std::string& placement, ResultCallback resul
   root.localPosition = {AdvertLayout::kCentreX, AdvertLayout::kCentreY, 0};
   world->DontDestroyOnLoad(root);
   auto& screen = root.AddComponent<AdvertStandInScreen>();
+  std::erase_if(screens_, [](const engine::Ref<AdvertStandInScreen>& s) { return !s; });
+  screens_.push_back(screen.ref<AdvertStandInScreen>());
   screen.placement = placement;
   screen.callback = std::move(resultCallback);
   screen.openedInFrame_ = world->frameCount();

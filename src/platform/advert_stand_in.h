@@ -20,13 +20,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/behaviour.h"
 #include "engine/field_reflection.h"
+#include "engine/object.h"
 #include "engine/ui/ui_label.h"
 #include "platform/advertisement.h"
 
 namespace fw {
+
+class AdvertStandInScreen;
 
 class StandInAdvertising : public AdvertisingService {
  public:
@@ -50,10 +54,13 @@ class StandInAdvertising : public AdvertisingService {
   bool IsReady(const std::string& placement) override;
   void Show(const std::string& placement, ResultCallback resultCallback) override;
   void Show(const std::string& placement) override;
+  // A screen (or the invisible answer of Fail) has not answered yet.
+  bool isShowing() const override;
 
  private:
   void Open(const std::string& placement, ResultCallback resultCallback);
   Mode mode_ = Mode::Ready;
+  std::vector<engine::Ref<AdvertStandInScreen>> screens_;
 };
 
 // The advert screen (or, in Fail mode, an invisible answer) of one Show. Its object is named

@@ -64,6 +64,7 @@ class NoAdvertising : public AdvertisingService {
   void Show(const std::string& placement) override {
     Log::Warning("Advertisement : no advertising service; " + placement + " not shown");
   }
+  bool isShowing() const override { return false; }
 };
 
 std::unique_ptr<AdvertisingService>& Instance() {

@@ -24,6 +24,8 @@ class AdvertisingService {
   virtual void Show(const std::string& placement, ResultCallback resultCallback) = 0;
   // Shows the placement's advert with nobody told how it ended.
   virtual void Show(const std::string& placement) = 0;
+  // An advert it was asked to show has not ended yet: it is in front of the game.
+  virtual bool isShowing() const = 0;
 };
 
 class Advertisement {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/back_key.h"
 #include "core/constants.h"
 #include "core/coroutine_manager.h"
 #include "core/game_manager.h"
@@ -107,7 +108,8 @@ void Scene_Tree::FixedUpdate() {
   PlayerState& p = gm.tplayer;
   const float step = world.fixedDeltaTime();
 
-  if (engine::Input::GetKeyDown(engine::KeyCode::Back) && !isOpenedQuitGame) QuitGame();
+  // Back reaches the tree only with no popup open (an open quit question closes as its "no").
+  if (BackKey::ForScene() && !isOpenedQuitGame) QuitGame();
 
   if (engine::Input::GetMouseButtonDown(0)) {
     // What the touch reaches: a popup or button above the tree keeps it; otherwise the collider

@@ -200,7 +200,7 @@ void Popup_shop::Update() {
 }
 
 void Popup_shop::ClickClose() {
-  if (closing_) return;
+  if (hiding()) return;
   engine::Audio::Get().PlayFX("se_base_btn");
   if (isUpdate) GameManager::Get().tplayer.SaveShopInfo();
   Hide();
@@ -208,8 +208,7 @@ void Popup_shop::ClickClose() {
 }
 
 void Popup_shop::Hide() {
-  if (closing_ || removed()) return;
-  closing_ = true;
+  if (!BeginHiding()) return;
   auto& tweens = gameObject().world().tweens();
   tweens.KillAll(gameObject());
   gameObject().localPosition = {0, 0, 0};

@@ -86,6 +86,8 @@ class Popup_shop : public Popup_Base {
   void Hide() override;
   void OnUnityAD();
   void HandleShowResult(ShowResult result);
+  // Back closes the shop as its close button does.
+  void OnBackKey() override { ClickClose(); }
 
   // The advertising account's identifiers the shop hands to the advert service (empty unless the
   // application sets them from its settings).
@@ -94,7 +96,6 @@ class Popup_shop : public Popup_Base {
  private:
   // The free leaf: one leaf, the cool-down starts now, the advert record is saved.
   void GrantFreeLeaf();
-  bool closing_ = false;
 };
 
 // Registers the template "Popups/Popup_Shop".

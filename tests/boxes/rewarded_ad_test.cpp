@@ -33,6 +33,7 @@ class FakeAds : public AdvertisingService {
     lastCallback = std::move(cb);
   }
   void Show(const std::string& placement) override { shown.push_back(placement); }
+  bool isShowing() const override { return false; }
 };
 
 class Feature : public engine::Behaviour {};

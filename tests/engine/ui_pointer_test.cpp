@@ -196,6 +196,38 @@ TEST_F(PointerTest, WhatAFrameLatchedReachesTheNextFixedStepOnce) {
   EXPECT_EQ(probe.seen, (Log{"update.down", "update.back", "fixed.down", "fixed.back"}));
 }
 
+// Two readers that take the back key: each fixed step and each update offers the press to both.
+class KeyTaker : public Behaviour {
+ public:
+  std::vector<std::string>* taken = nullptr;
+  void FixedUpdate() override {
+    if (Input::TakeKeyDown(KeyCode::Back)) taken->push_back(gameObject().name + ".fixed");
+  }
+  void Update() override {
+    if (Input::TakeKeyDown(KeyCode::Back)) taken->push_back(gameObject().name + ".update");
+  }
+};
+
+TEST_F(PointerTest, APressIsTakenOnceWhateverReadsIt) {
+  std::vector<std::string> taken;
+  for (const char* name : {"a", "b"}) world.CreateObject(name).AddComponent<KeyTaker>().taken = &taken;
+  world.FlushAwake();
+  // A frame with three fixed steps: the first reader of the first step takes it, nobody else.
+  Input::Get().QueueKey(KeyCode::Back);
+  world.Frame(0.061);
+  EXPECT_EQ(taken, (Log{"a.fixed"}));
+  EXPECT_TRUE(Input::GetKeyDown(KeyCode::Back));  // reading it still works; taking it does not
+  // A frame without a fixed step: its update takes the press, the next frame's fixed step does not.
+  Input::Get().QueueKey(KeyCode::Back);
+  world.Frame(0.005);
+  world.Frame(0.02);
+  EXPECT_EQ(taken, (Log{"a.fixed", "a.update"}));
+  // Each new press is taken again.
+  Input::Get().QueueKey(KeyCode::Back);
+  world.Frame(0.02);
+  EXPECT_EQ(taken, (Log{"a.fixed", "a.update", "a.fixed"}));
+}
+
 TEST_F(PointerTest, AReleaseInThePressFrameWaitsForTheNextFrame) {
   Button("a", 0, 100, 100);
   world.FlushAwake();

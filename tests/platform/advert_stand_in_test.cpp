@@ -171,6 +171,33 @@ TEST_F(AdvertStandInTest, TheAdvertSurvivesASceneChangeAndStillAnswers) {
   EXPECT_EQ(results, std::vector<ShowResult>{ShowResult::Finished});
 }
 
+TEST_F(AdvertStandInTest, ItShowsFromTheRequestUntilTheAnswerInEveryMode) {
+  for (Mode mode : {Mode::Ready, Mode::Skip, Mode::Fail, Mode::NotReady}) {
+    SCOPED_TRACE(StandInAdvertising::ModeName(mode));
+    ads->SetMode(mode);
+    results.clear();
+    EXPECT_FALSE(ads->isShowing());
+    Show();
+    EXPECT_TRUE(ads->isShowing());
+    while (results.empty() && world->frameCount() < 10000) {
+      EXPECT_TRUE(ads->isShowing());
+      Frames(1);
+    }
+    EXPECT_FALSE(ads->isShowing());
+  }
+  // Two at once: it shows until both have answered.
+  ads->SetMode(Mode::Ready);
+  results.clear();
+  Show();
+  Frames(100);
+  Show();
+  Frames(250);
+  EXPECT_TRUE(ads->isShowing());
+  Frames(100);
+  EXPECT_FALSE(ads->isShowing());
+  EXPECT_EQ(results.size(), 2u);
+}
+
 TEST_F(AdvertStandInTest, AScreenClosedByOthersAnswersFailed) {
   Show();
   Frames(10);

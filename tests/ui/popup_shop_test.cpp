@@ -33,6 +33,7 @@ struct ScriptedAds : AdvertisingService {
     pending = std::move(cb);
   }
   void Show(const std::string& placement) override { shown.push_back(placement); }
+  bool isShowing() const override { return false; }
 };
 
 bool Played(const std::vector<std::string>& sounds, const std::string& id) {
