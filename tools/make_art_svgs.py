@@ -832,35 +832,29 @@ def notice_picture():
 def make_basket():
     g = "Basket scene"
     rnd = random.Random(3)
-    out = ['<rect width="540" height="960" fill="url(#bbg)"/>',
-           cloud(90, 80, 26, 0.8), cloud(440, 110, 20, 0.7)]
-    # the big woven rim around the board
-    out.append(rrect(10, 150, 520, 760, 70, "#e8aa6a", LINE, 6))
-    out.append(rrect(34, 174, 472, 712, 52, "url(#blanket)", "#c98a52", 5))
-    # gingham blanket squares
-    for r in range(0, 12):
-        for c in range(0, 8):
-            if (r + c) % 2 == 0:
-                out.append('<rect x="%s" y="%s" width="59" height="59" fill="#ffffff" '
-                           'opacity="0.25" clip-path="url(#inner)"/>'
-                           % (fmt(34 + c * 59), fmt(174 + r * 59)))
-    # weave on the rim
-    for i in range(30):
-        t = i / 30.0
-        x = 40 + t * 460
-        out.append(path("M%s,156 q8,6 16,0" % fmt(x), "none", "#c98a52", 3))
-        out.append(path("M%s,904 q8,-6 16,0" % fmt(x), "none", "#c98a52", 3))
-    for i in range(22):
-        y = 220 + i * 30
-        out.append(path("M16,%s q6,8 0,16" % fmt(y), "none", "#c98a52", 3))
-        out.append(path("M524,%s q-6,8 0,16" % fmt(y), "none", "#c98a52", 3))
+    # The board is the whole screen (the Puffs may wander to every edge of it), so its picture
+    # comes in pieces the scene fits to the screen's width: the blanket (a vertical gradient that
+    # stretches sideways), its gingham squares (a tile), the flowers on it (the design area only,
+    # never stretched) and the woven rim around the screen's edge (a sliced frame).
+    svg("bg_basket", 540, 960, '<rect width="540" height="960" fill="url(#blanket)"/>', g,
+        lin("blanket", "#ffd7c2", "#ffc7d2"))
+    svg("basket_gingham", 118, 118,
+        '<rect width="59" height="59" fill="#ffffff" opacity="0.25"/>'
+        '<rect x="59" y="59" width="59" height="59" fill="#ffffff" opacity="0.25"/>', g)
+    out = []
     for _ in range(6):
         x, y = rnd.uniform(80, 460), rnd.uniform(240, 820)
         out.append(small_flower(x, y, 6, "#ffffff") if rnd.random() < 0.5 else
                    leaf_g(x, y, 14, rnd.uniform(-60, 60), "#c9f0a8", "#8fc47a", 2))
-    defs = (lin("bbg", "#ffe9d6", "#ffd9e2") + lin("blanket", "#ffd7c2", "#ffc7d2") +
-            '<clipPath id="inner"><rect x="34" y="174" width="472" height="712" rx="52"/></clipPath>')
-    svg("bg_basket", 540, 960, "".join(out), g, defs)
+    svg("basket_flowers", 540, 960, "".join(out), g)
+    # 120 x 120 with 48-unit borders: the corners keep their shape, the sides stretch along.
+    rim = ('<path d="M0,0 H120 V120 H0 Z M48,14 H72 A34,34 0 0 1 106,48 V72 A34,34 0 0 1 72,106 '
+           'H48 A34,34 0 0 1 14,72 V48 A34,34 0 0 1 48,14 Z" fill="#e8aa6a" fill-rule="evenodd"/>'
+           '<path d="M48,7 H72 A41,41 0 0 1 113,48 V72 A41,41 0 0 1 72,113 H48 A41,41 0 0 1 7,72 '
+           'V48 A41,41 0 0 1 48,7 Z" fill="none" stroke="#f3c48e" stroke-width="3"/>'
+           '<path d="M48,14 H72 A34,34 0 0 1 106,48 V72 A34,34 0 0 1 72,106 H48 A34,34 0 0 1 14,72 '
+           'V48 A34,34 0 0 1 48,14 Z" fill="none" stroke="%s" stroke-width="4"/>' % LINE)
+    svg("basket_rim", 120, 120, rim, g)
     rays = "".join(path("M270,-40 L%s,560 L%s,560 Z" % (fmt(x - 30), fmt(x + 30)), "url(#ray)",
                         "none", 0) for x in (40, 200, 360, 520))
     svg("basket_sunshine", 540, 540, rays, g, lin("ray", "#fffbe6", "#fffbe6",

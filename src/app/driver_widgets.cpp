@@ -1,12 +1,17 @@
 #include "app/driver_widgets.h"
 
+#include <charconv>
 #include <map>
 
 #include "app/fields.h"
 #include "app/game.h"
+#include "core/design_tables.h"
 #include "engine/input.h"
+#include "engine/render/camera.h"
 #include "engine/render/screenshot.h"
+#include "engine/screen.h"
 #include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_draw_order.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
@@ -45,6 +50,61 @@ std::string Join(const std::vector<std::string>& parts, size_t from) {
   std::string s;
   for (size_t i = from; i < parts.size(); ++i) s += (i > from ? " " : "") + parts[i];
   return s;
+}
+
+// The size in pixels of the window a headless run pretends to draw into (`window W H`).
+struct DriverWindow {
+  int width = 540, height = 960;
+};
+DriverWindow& Window() {
+  static DriverWindow w;
+  return w;
+}
+
+bool ParseInt(const std::string& text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+// "X,Y" in layout units.
+bool ParsePoint(const std::string& text, engine::Vec2& out) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  auto x = ParseFloat(text.substr(0, comma)), y = ParseFloat(text.substr(comma + 1));
+  if (!x || !y) return false;
+  out = {*x, *y};
+  return true;
+}
+
+// Whether a widget draws over a world point: inside its rectangle, and for a frame drawn without
+// its middle (a sliced sprite that leaves the centre out), not in that hole.
+bool DrawsAt(const engine::UIWidget& w, engine::Vec2 at) {
+  engine::UIMatrix inverse;
+  if (!engine::UIMatrix::World(w.gameObject()).Invert(inverse)) return false;
+  const engine::Vec2 p = inverse.Apply(at);
+  const engine::UIRectF r = w.localRect();
+  if (!r.Contains(p)) return false;
+  const auto* s = dynamic_cast<const engine::UISprite*>(&w);
+  if (!s || s->type != engine::UISprite::Type::Sliced || s->fillCenter) return true;
+  const engine::UIRectF hole{r.x0 + s->border.left, r.y0 + s->border.bottom, r.x1 - s->border.right,
+                             r.y1 - s->border.top};
+  return hole.empty() || !(p.x > hole.x0 && p.x < hole.x1 && p.y > hole.y0 && p.y < hole.y1);
+}
+
+// The object whose drawn widget is the topmost at a point: what a player sees there.
+GameObject* TopDrawnAt(World& world, engine::Vec2 at) {
+  const engine::UIDrawOrder order = engine::UIBuildDrawOrder(world);
+  for (auto it = order.widgets.rbegin(); it != order.widgets.rend(); ++it) {
+    engine::UIWidget* w = it->widget;
+    const auto* label = dynamic_cast<engine::UILabel*>(w);
+    if (!label && !dynamic_cast<engine::UISprite*>(w)) continue;  // an empty container draws nothing
+    if ((label && label->text.empty()) || w->finalAlpha() <= 0) continue;
+    const engine::UIPanelDraw& panel = order.panels[static_cast<size_t>(it->panel)];
+    if (panel.alpha <= 0 || (panel.clipped && !panel.clip.Contains(at))) continue;
+    if (DrawsAt(*w, at)) return &w->gameObject();
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -136,7 +196,7 @@ engine::Vec2 DriverTargetPoint(GameObject& obj) {
 
 bool IsWidgetExpression(const std::string& head) {
   return head == "text" || head == "active" || head == "sprite" || head == "fill" || head == "alpha" ||
-         head == "pos" || head == "depth" || head == "field";
+         head == "pos" || head == "depth" || head == "field" || head == "top" || head == "hit";
 }
 
 bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr, std::string& value,
@@ -159,6 +219,18 @@ bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr
       if (b->GetField(name, value)) return true;
     error = obj->name + " has no field " + name;
     return false;
+  }
+  if (head == "top" || head == "hit") {
+    // At a point "X,Y", or at the point where a pointer touches TARGET.
+    engine::Vec2 at;
+    if (!ParsePoint(expr[1], at)) {
+      GameObject* obj = FindDriverTarget(world, expr[1], error);
+      if (!obj) return false;
+      at = DriverTargetPoint(*obj);
+    }
+    GameObject* found = head == "top" ? TopDrawnAt(world, at) : engine::Input::Get().Raycast(world, at);
+    value = found ? found->name : "none";
+    return true;
   }
   if (head == "active") {
     std::string ignored;
@@ -239,7 +311,7 @@ bool SetWidgetField(World& world, const std::string& rest, std::string& error) {
 
 bool IsWidgetCommand(const std::string& cmd) {
   return cmd == "tap" || cmd == "press" || cmd == "release" || cmd == "drag" || cmd == "type" || cmd == "choose" ||
-         cmd == "key" || cmd == "screenshot";
+         cmd == "key" || cmd == "screenshot" || cmd == "window";
 }
 
 bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& w, const std::string& rest, std::string& error) {
@@ -258,13 +330,24 @@ bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& w, const s
     frame();
     return true;
   }
+  if (cmd == "window") {
+    int width = 0, height = 0;
+    if (w.size() != 3 || !ParseInt(w[1], width) || !ParseInt(w[2], height) || width < 1 || height < 1) {
+      error = "window needs WIDTH HEIGHT in pixels";
+      return false;
+    }
+    Window() = {width, height};
+    const engine::UIRectF area = engine::render::ViewCamera(width, height).visibleArea();
+    engine::Screen::SetSize(area.width(), area.height());
+    return true;
+  }
   if (cmd == "screenshot") {
     if (w.size() < 2) {
       error = "screenshot needs FILE";
       return false;
     }
     const std::string path = Join(w, 1);
-    if (auto st = engine::render::Screenshot(world, path); !st) {
+    if (auto st = engine::render::Screenshot(world, path, Window().width, Window().height); !st) {
       error = st.error();
       return false;
     }

@@ -37,15 +37,17 @@ engine::GameObject* FindDriverTarget(engine::World& world, const std::string& ta
 // else of its widget, else its position.
 engine::Vec2 DriverTargetPoint(engine::GameObject& obj);
 
-// `text`, `active`, `sprite`, `fill`, `alpha`, `pos`, `depth`, `field`.
+// `text`, `active`, `sprite`, `fill`, `alpha`, `pos`, `depth`, `field`, and `top` and `hit` (at
+// TARGET or at a point "X,Y": the object drawn topmost there, the object a press there reaches).
 bool IsWidgetExpression(const std::string& head);
 bool EvaluateWidgetExpression(engine::World& world, const std::vector<std::string>& expr, std::string& value,
                               std::string& error);
 // `set field TARGET.NAME VALUE`: `rest` is "TARGET.NAME VALUE".
 bool SetWidgetField(engine::World& world, const std::string& rest, std::string& error);
 
-// `tap`, `press`, `release`, `drag`, `type`, `choose`, `key`, `screenshot`. `rest` is the line's
-// text from its third word on (the TEXT of `type` and `choose`).
+// `tap`, `press`, `release`, `drag`, `type`, `choose`, `key`, `screenshot`, `window` (the size in
+// pixels of the window the run pretends to draw into: the game's screen size and the screenshots').
+// `rest` is the line's text from its third word on (the TEXT of `type` and `choose`).
 bool IsWidgetCommand(const std::string& cmd);
 bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& words, const std::string& rest,
                           std::string& error);

@@ -1,5 +1,6 @@
 #include "basket/basket_objects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "basket/board_puff.h"
@@ -76,6 +77,38 @@ GameObject& BuildMergeEffect(GameObject& parent) {
     });
   }
   return fx;
+}
+
+void BoardPicture::Fit() {
+  constexpr float kTile = 118;  // two gingham squares
+  const float h = static_cast<float>(std::max(0, BoardPuff::SideMargin()));
+  const float width = 540 + 2 * h;
+  if (blanket) blanket->width = width;
+  if (rim) rim->width = width;
+  // Whole tiles on both sides of the middle, so the squares stay where they are in the design
+  // area whatever the screen's width; what lies past the screen is not seen.
+  if (gingham) gingham->width = 2 * kTile * std::ceil((270 + h) / kTile);
+}
+
+BoardPicture& BuildBoardPicture(GameObject& parent, engine::UISprite& blanket) {
+  GameObject& obj = ui::Child(parent, "board_picture", {0, 0});
+  auto& picture = obj.AddComponent<BoardPicture>();
+  blanket.gameObject().SetParent(&obj);
+  blanket.gameObject().localPosition = {0, 0, 0};
+  blanket.height = 960;
+  blanket.depth = -8;
+  picture.blanket = &blanket;
+  auto& gingham = ui::Sprite(obj, "gingham", "basket_gingham", {540, 960}, {0, 0}, -7);
+  gingham.type = engine::UISprite::Type::Tiled;
+  picture.gingham = &gingham;
+  ui::Sprite(obj, "flowers", "basket_flowers", {540, 960}, {0, 0}, -6);
+  auto& rim = ui::Sprite(obj, "rim", "basket_rim", {540, 960}, {0, 0}, -3);
+  rim.type = engine::UISprite::Type::Sliced;
+  rim.border = {48, 48, 48, 48};
+  rim.fillCenter = false;
+  picture.rim = &rim;
+  picture.Fit();
+  return picture;
 }
 
 GameObject& BuildTutorialPointer(GameObject& parent) {

@@ -4,8 +4,10 @@
 // template; new ones come from the same builders.
 #include <string>
 
+#include "engine/behaviour.h"
 #include "engine/math_types.h"
 #include "engine/object.h"
+#include "engine/ui/ui_sprite.h"
 
 namespace fw {
 class BoardPuff;
@@ -30,5 +32,22 @@ engine::GameObject& BuildRecoverBadge(engine::GameObject& parent);
 engine::GameObject& BuildMergeEffect(engine::GameObject& parent);
 // The hint's pointer "obj_tutorial".
 engine::GameObject& BuildTutorialPointer(engine::GameObject& parent);
+
+// The board's picture, kept as large as the board itself: the design area's height, and its width
+// plus the side margins a wider screen shows (BoardPuff::SideMargin). A Puff is on the picture
+// wherever it may wander, and the rim runs along the edges it is kept within.
+class BoardPicture : public engine::Behaviour {
+ public:
+  engine::UISprite* blanket = nullptr;  // stretched over the board
+  engine::UISprite* gingham = nullptr;  // tiled, in whole tiles around the design area's middle
+  engine::UISprite* rim = nullptr;      // sliced along the board's edges
+  void LateUpdate() override { Fit(); }
+  // Sizes the pieces for the current screen width.
+  void Fit();
+};
+
+// The board's picture "board_picture" under `parent`, which sits at the design area's middle;
+// `blanket` (the scene frame's background) becomes its bottom layer.
+BoardPicture& BuildBoardPicture(engine::GameObject& parent, engine::UISprite& blanket);
 
 }  // namespace fw::basket

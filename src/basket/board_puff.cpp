@@ -164,8 +164,10 @@ void BoardPuff::FreeMove() {
   }
 }
 
+int BoardPuff::SideMargin() { return (static_cast<int>(engine::Screen::width()) - 540) / 2; }
+
 void BoardPuff::KeepOnBoard() {
-  const int h = (static_cast<int>(engine::Screen::width()) - 540) / 2;
+  const int h = SideMargin();
   Vec3& at = gameObject().localPosition;
   if (at.x < static_cast<float>(-h)) at.x = static_cast<float>(50 - h);
   if (at.x > static_cast<float>(h + 540)) at.x = static_cast<float>(h + 500);

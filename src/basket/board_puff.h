@@ -64,6 +64,9 @@ class BoardPuff : public BoardPuffRecordFields {
   static int32_t PriceRecoverFor(int32_t level);
   // Whether a level is the top level (the number of rows of the Puff table).
   static bool IsTopLevel(int32_t level);
+  // How far the board reaches past each side of the 540-wide design area: half of what a wider
+  // screen shows more (whole units). A Puff is kept within x -h .. 540 + h and y 0 .. 960.
+  static int SideMargin();
 
  private:
   void SetPicture();

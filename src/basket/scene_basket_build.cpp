@@ -1,5 +1,9 @@
 // The basket scene's objects and their layout, in layout units from the centre of the design area
 // (the board's anchor sits at the design area's bottom-left corner, so creatures use its units).
+//
+// The board is the whole screen: a Puff may wander to every edge of it, under the counters and
+// the buttons too. So the board's picture fills the screen, and the Puffs are drawn above the
+// counters and buttons and take a press before them; a button is pressed where no Puff covers it.
 #include "basket/basket_objects.h"
 #include "basket/board_puff.h"
 #include "basket/item_auto_merge.h"
@@ -25,9 +29,16 @@ struct BasketLayout {
   static constexpr Vec2 kItemSize{104, 104};
   static constexpr Vec2 kAdventureAt{208, 196};
   static constexpr Vec2 kRankAt{-222, 372};
-  static constexpr int kHudPanelDepth = 6;
-  static constexpr int kButtonsPanelDepth = 8;
+  // Below the Puffs' depth (basket::kPuffPanelDepth): the counters, then the buttons.
+  static constexpr int kHudPanelDepth = 1;
+  static constexpr int kButtonsPanelDepth = 2;
+  // Above the Puffs: the auto-merge item's speech bubble while it explains the item.
+  static constexpr int kGuidePanelDepth = 9;
   static constexpr int kPopupPanelDepth = 10;
+  // The adventure choice's title and close button sit at the bottom of the screen, in the band
+  // below 200 that the choice clears of candidates by raising them; the candidates are drawn above
+  // the choice, so anywhere higher up one of them could cover the title.
+  static constexpr float kChoiceTitleY = 88 - 480;
 };
 
 GameObject& Sunshine(GameObject& root, const std::string& field, const std::string& name, Vec2 at, float alpha) {
@@ -53,6 +64,7 @@ void BuildAutoMerge(GameObject& root, Scene_Basket& scene) {
   item.sprite_timer = &timer;
   item.label_timer = &ui::OutlinedLabel(active, "label_timer", "0:00", 24, {100, 34}, {0, -62}, 3);
   GameObject& bubble = ui::Child(panelObj, "obj_tutorial", {-178, -70});
+  bubble.AddComponent<engine::UIPanel>().depth = BasketLayout::kGuidePanelDepth;
   ui::Sprite(bubble, "bubble", "panel_bubble", {300, 140}, {0, 0}, 4);
   item.label_guide = &ui::Label(bubble, "label_guide", "", 21, {268, 112}, {0, 6}, {0.36f, 0.24f, 0.16f, 1}, 5);
   item.obj_tutorial = &bubble;
@@ -65,10 +77,11 @@ void BuildAdventurePopup(GameObject& root, Scene_Basket& scene) {
   popup.AddComponent<engine::UIPanel>().depth = BasketLayout::kPopupPanelDepth;
   scene.popupAdventure = &popup.AddComponent<Popup_Adventure_Select>();
   ui::Dim(popup, 0.45f);
-  ui::Sprite(popup, "title", "panel_title", {420, 90}, {0, 330}, 1);
-  ui::Label(popup, "label_title", Localization::Get().Text("UI_ADVENTURE_SELECT"), 21, {340, 60}, {0, 334},
+  constexpr float y = BasketLayout::kChoiceTitleY;
+  ui::Sprite(popup, "title", "panel_title", {420, 90}, {0, y}, 1);
+  ui::Label(popup, "label_title", Localization::Get().Text("UI_ADVENTURE_SELECT"), 21, {340, 60}, {0, y + 4},
             {0.36f, 0.24f, 0.16f, 1}, 2);
-  ui::Button(popup, "ClosePopupAdventureSelect", "btn_close", {72, 72}, {222, 334},
+  ui::Button(popup, "ClosePopupAdventureSelect", "btn_close", {72, 72}, {222, y + 4},
              [&scene] { scene.ClosePopupAdventureSelect(); }, 3);
 }
 
@@ -84,14 +97,11 @@ void BuildSceneBasket(engine::World& world) {
   scene.obj_sunshine2 = &Sunshine(root, "obj_sunshine2", "2", {150, 40}, 0.4f);
   scene.obj_sunshine3 = &Sunshine(root, "obj_sunshine3", "3", {-60, -200}, 0.5f);
 
-  // The counters and buttons are drawn above the wandering Puffs; the background below them.
+  // The counters and buttons lie on the board, below the wandering Puffs.
   GameObject& hud = ui::Child(root, "hud", {0, 0});
   hud.AddComponent<engine::UIPanel>().depth = BasketLayout::kHudPanelDepth;
   FrameParts frame = BuildFrameParts(hud, scene, "Scene_Basket", [&scene] { scene.GotoTreeScene(); });
-  if (frame.background) {
-    frame.background->gameObject().SetParent(&root);
-    frame.background->depth = -6;
-  }
+  if (frame.background) basket::BuildBoardPicture(root, *frame.background);
   scene.label_gold = frame.label_gold;
   scene.label_leaf = frame.label_leaf;
   if (frame.bookButton) {
