@@ -175,7 +175,18 @@ void BoardPuff::KeepOnBoard() {
   if (at.y < 0) at.y = 50;
 }
 
+void BoardPuff::EndPressAfterStep() {
+  if (!releasing_) return;
+  if (!releaseStepSeen_) {
+    releaseStepSeen_ = true;  // this step's contacts still see the Puff pressed
+    return;
+  }
+  releasing_ = false;
+  isClicked = false;
+}
+
 void BoardPuff::FixedUpdate() {
+  EndPressAfterStep();
   const float dt = engine::World::Get().fixedDeltaTime();
   switch (puff->state) {
     case STATE::RECOVER: {
@@ -275,6 +286,12 @@ void BoardPuff::UpgradePuff() {
 
 void BoardPuff::OnPress(bool pressed) {
   if (!pressed || !AdventurePopupOpen()) {
+    if (!pressed && isClicked) {
+      releasing_ = true;
+      releaseStepSeen_ = false;
+      return;
+    }
+    releasing_ = false;
     isClicked = pressed;
     return;
   }

@@ -75,6 +75,13 @@ class BoardPuff : public BoardPuffRecordFields {
   void KeepOnBoard();
   void MergeRule(engine::Collider2D& other);
   void AskToWake();
+  // A release counts once the physics has seen where the Puff was dropped: the last move of a
+  // drag may fall in a frame without a physics step, and its contact is only found in the next
+  // step, after the release. So the Puff stays pressed for one more step.
+  void EndPressAfterStep();
+
+  bool releasing_ = false;
+  bool releaseStepSeen_ = false;
 };
 
 }  // namespace fw
