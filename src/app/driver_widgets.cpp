@@ -1,6 +1,9 @@
 #include "app/driver_widgets.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "app/fields.h"
@@ -196,7 +199,8 @@ engine::Vec2 DriverTargetPoint(GameObject& obj) {
 
 bool IsWidgetExpression(const std::string& head) {
   return head == "text" || head == "active" || head == "sprite" || head == "fill" || head == "alpha" ||
-         head == "pos" || head == "depth" || head == "field" || head == "top" || head == "hit";
+         head == "color" || head == "pos" || head == "depth" || head == "field" || head == "top" ||
+         head == "hit";
 }
 
 bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr, std::string& value,
@@ -267,6 +271,19 @@ bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr
       return false;
     }
     value = FormatNumber(engine::UIGetAlpha(*obj));
+    return true;
+  }
+  if (head == "color") {
+    // The widget's own tint as RRGGBB (its alpha is read with `alpha`).
+    auto* w = Own<engine::UIWidget>(*obj);
+    if (!w) {
+      error = obj->name + " has no widget";
+      return false;
+    }
+    char hex[8];
+    auto byte = [](float c) { return static_cast<unsigned>(std::lround(std::clamp(c, 0.f, 1.f) * 255.f)); };
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", byte(w->color.r), byte(w->color.g), byte(w->color.b));
+    value = hex;
     return true;
   }
   if (head == "pos") {

@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
+#include "core/refusal.h"
 #include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/log.h"
@@ -59,7 +60,8 @@ void Item_AutoMerge::BuyItem() {
       isActived = true;
       engine::Audio::Get().PlayFX("se_base_btn");
     } else {
-      engine::Audio::Get().PlayFX("se_btn_error");
+      // Beside the item's picture (its idle look has the item's size and place).
+      Refuse(RefusalKey::NOT_ENOUGH_LEAVES, obj_noActive ? obj_noActive : &gameObject());
     }
     if (obj_tutorial) obj_tutorial->SetActive(false);
     isShowGuide = false;

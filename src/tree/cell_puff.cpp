@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/refusal.h"
 #include "engine/audio.h"
 #include "engine/random.h"
 #include "engine/ui/ui_panel.h"
@@ -173,6 +174,10 @@ void Cell_PUFF::FlyToBasket(Scene_Tree& scene, bool goal) {
           return;
         }
         engine::Audio::Get().PlayFX("se_puff_basket_nogoal");
+        // Why it bounced, above the basket (its full heap has the basket's size and place).
+        if (Scene_Tree* s = Scene_Tree::Get())
+          ShowRefusalMessage(RefusalKey::BASKET_FULL,
+                             s->sprite_puff_3rd ? &s->sprite_puff_3rd->gameObject() : s->obj_basket);
         if (auto* panel = obj.GetComponent<engine::UIPanel>()) panel->depth = kBounceDepth;
         const float e = engine::Random::Game().Range(130.f, 180.f);
         const Vec3 land = target + Vec3{e, -120, 0};

@@ -5,12 +5,14 @@
 #include "core/analytics.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
+#include "core/refusal.h"
 #include "core/ui_build.h"
 #include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/ticks.h"
+#include "engine/ui/ui_button.h"
 #include "engine/world.h"
 #include "player/player_state.h"
 #include "tree/nutrient.h"
@@ -85,6 +87,33 @@ void Show(GameObject* obj, bool active) {
 
 void PlayFX(const char* id) { engine::Audio::Get().PlayFX(id); }
 
+// The buttons' pictures: the row buttons green, the nutrient buttons yellow, and grey for either
+// while the player cannot pay.
+constexpr const char* kRowButton = "btn_small_green";
+constexpr const char* kNutrientButton = "btn_small_yellow";
+constexpr const char* kUnaffordableButton = "btn_small_gray";
+constexpr engine::Color kPriceInk{0.3f, 0.2f, 0.12f, 1};
+constexpr engine::Color kUnaffordableInk{0.86f, 0.12f, 0.1f, 1};
+constexpr float kUnaffordableUnitAlpha = 0.6f;
+
+// A price button's look by whether the player has the money: its picture and the price's colour,
+// and the currency picture beside the price a little faded.
+void ShowPriceLook(GameObject* button, engine::UILabel* price, engine::UISprite* unit, const char* normalPicture,
+                   bool affordable) {
+  if (auto* b = button ? button->GetComponent<engine::UIButton>() : nullptr) {
+    const char* picture = affordable ? normalPicture : kUnaffordableButton;
+    if (b->normalSprite != picture) {
+      b->normalSprite = picture;
+      b->SetDefaultColor(b->defaultColor());  // puts on the picture of its state again
+    }
+  }
+  if (price) price->color = affordable ? kPriceInk : kUnaffordableInk;
+  if (unit) unit->color.a = affordable ? 1.f : kUnaffordableUnitAlpha;
+}
+
+// The refusal message for too little of a currency.
+std::string_view ShortOf(bool gold) { return gold ? RefusalKey::NOT_ENOUGH_GOLD : RefusalKey::NOT_ENOUGH_LEAVES; }
+
 }  // namespace
 
 std::optional<std::string> ShopEffectText(std::string_view tag, float current, std::optional<float> next) {
@@ -107,6 +136,7 @@ void Cell_Shop_OneItem::Refresh() {
   if (!cur) {
     // Without the row of the player's own level nothing can be shown or bought.
     Log::Error("shop_info has no row " + key + " level " + std::to_string(current));
+    price_.reset();
     Show(obj_button, false);
     Show(obj_max, false);
     return;
@@ -125,11 +155,27 @@ void Cell_Shop_OneItem::Refresh() {
     if (sprite_unit) sprite_unit->spriteName = next->UNIT == "GOLD" ? "gold" : "leaf";
     shop_key = next->KEY;
     level = next->LEVEL;
+    price_ = ParseInt64(next->PRICE);
+    inGold_ = next->UNIT == "GOLD";
+    Update();
   } else {
+    price_.reset();
+    Update();
     Show(obj_button, false);
     Show(obj_max, true);
     if (auto text = ShopEffectText(tag, cur->VALUE, std::nullopt); text && label_desc) label_desc->text = *text;
   }
+}
+
+void Cell_Shop_OneItem::Update() {
+  bool canPay = true;
+  if (price_ && *price_ >= 0) {
+    const PlayerState& p = GameManager::Get().tplayer;
+    canPay = (inGold_ ? p.MyGold() : p.MyLeaf()) >= *price_;
+  }
+  if (canPay == affordable) return;
+  affordable = canPay;
+  ShowPriceLook(obj_button, label_price, sprite_unit, kRowButton, affordable);
 }
 
 // --- Shop_Base ---
@@ -146,8 +192,12 @@ void Shop_Base::RefreshItems(const std::vector<Cell_Shop_OneItem*>& items) {
 bool Shop_Base::BuyUpgrade(const std::vector<Cell_Shop_OneItem*>& items, const std::string& product,
                            Popup_shop* parent) {
   const ShopUpgrade* u = nullptr;
+  const GameObject* button = nullptr;
   for (Cell_Shop_OneItem* item : items)
-    if (item && item->upgrade && item->upgrade->product == product) u = item->upgrade;
+    if (item && item->upgrade && item->upgrade->product == product) {
+      u = item->upgrade;
+      button = item->obj_button;
+    }
   if (!u) return false;
 
   PlayerState& p = GameManager::Get().tplayer;
@@ -158,7 +208,7 @@ bool Shop_Base::BuyUpgrade(const std::vector<Cell_Shop_OneItem*>& items, const s
   const Shop_info* next = GetShopInfo(key, level + 1);
   if (!next) {
     Log::Warning(product + " : already at its highest level " + std::to_string(level));
-    PlayFX("se_btn_error");
+    Refuse(RefusalKey::HIGHEST_LEVEL, button);
     return true;
   }
   const auto price = ParseInt64(next->PRICE);
@@ -167,12 +217,12 @@ bool Shop_Base::BuyUpgrade(const std::vector<Cell_Shop_OneItem*>& items, const s
   if (!price || *price < 0) {
     Log::Error("shop_info " + key + " level " + std::to_string(next->LEVEL) + ": price \"" + next->PRICE +
                "\" is not a number; nothing bought");
-    PlayFX("se_btn_error");
+    Refuse(RefusalKey::NOT_FOR_SALE, button);
     return true;
   }
   const bool inGold = next->UNIT == "GOLD";
   if ((inGold ? gold : leaf) < *price) {
-    PlayFX("se_btn_error");
+    Refuse(ShortOf(inGold), button);
     return true;
   }
   if (inGold) p.SubGold(*price);
@@ -218,14 +268,15 @@ void Panel_Harvest::BuyProduct(const std::string& product) {
 
 void Panel_Harvest::BuyNutrient(bool fourfold) {
   // The boosts exclude each other: neither can be bought while the other runs.
+  GameObject* button = fourfold ? obj_nutrientX4Buy : obj_nutrientBuy;
   if ((fourfold ? nutrient::SingleLeft() : nutrient::FourfoldLeft()) > 0) {
-    PlayFX("se_btn_error");
+    Refuse(RefusalKey::NUTRIENT_RUNNING, button);
     return;
   }
   PlayerState& p = GameManager::Get().tplayer;
   const int64_t price = fourfold ? kNutrientX4Price : kNutrientPrice;
   if (p.MyLeaf() < price) {
-    PlayFX("se_btn_error");
+    Refuse(RefusalKey::NOT_ENOUGH_LEAVES, button);
     Refresh();
     return;
   }
@@ -248,12 +299,19 @@ void Panel_Harvest::RefreshNutrientRows() {
     GameObject* buy;
     GameObject* apply;
     engine::UILabel* time;
+    engine::UILabel* price;
+    engine::UISprite* unit;
+    int64_t leaves;
   };
-  for (const Boost& b : {Boost{nutrient::SingleLeft(), obj_nutrientBuy, obj_apply, label_ApplyTime},
-                         Boost{nutrient::FourfoldLeft(), obj_nutrientX4Buy, obj_applyX4, label_ApplyTimeX4}}) {
+  const int64_t leaves = GameManager::Get().tplayer.MyLeaf();
+  for (const Boost& b : {Boost{nutrient::SingleLeft(), obj_nutrientBuy, obj_apply, label_ApplyTime, label_nutrientPrice,
+                               sprite_nutrientUnit, kNutrientPrice},
+                         Boost{nutrient::FourfoldLeft(), obj_nutrientX4Buy, obj_applyX4, label_ApplyTimeX4,
+                               label_nutrientX4Price, sprite_nutrientX4Unit, kNutrientX4Price}}) {
     Show(b.buy, b.left < 0);
     Show(b.apply, b.left > 0);
     if (b.left > 0 && b.time) b.time->text = Utility::CountdownText(b.left - step);
+    ShowPriceLook(b.buy, b.price, b.unit, kNutrientButton, leaves >= b.leaves);
   }
 }
 
@@ -289,7 +347,6 @@ struct PanelLayout {
   static constexpr engine::Color kInk{0.36f, 0.24f, 0.16f, 1};
   static constexpr engine::Color kMuted{0.55f, 0.45f, 0.38f, 1};
   static constexpr engine::Color kEffect{0.22f, 0.5f, 0.32f, 1};
-  static constexpr engine::Color kOnButton{0.3f, 0.2f, 0.12f, 1};
 };
 
 engine::UILabel& LeftLabel(GameObject& parent, const std::string& name, const std::string& text, int size, float y,
@@ -304,7 +361,7 @@ engine::UILabel& PriceOnButton(GameObject& button, const std::string& text, engi
                                const std::string& unitSprite) {
   auto& icon = ui::Sprite(button, "sprite_unit", unitSprite, {28, 28}, {-31, 2}, 6);
   if (unit) *unit = &icon;
-  return ui::Label(button, "label_price", text, 22, {66, 36}, {13, 2}, PanelLayout::kOnButton, 6);
+  return ui::Label(button, "label_price", text, 22, {66, 36}, {13, 2}, kPriceInk, 6);
 }
 
 template <class Panel>
@@ -323,7 +380,7 @@ Cell_Shop_OneItem& BuildRow(GameObject& panelObj, Panel& panel, const ShopUpgrad
   cell.label_desc = &LeftLabel(row, "label_desc", "", 19, PanelLayout::kDescY, PanelLayout::kEffect);
 
   const std::string product(u.product);
-  auto& buy = ui::Button(row, "BuyProduct:" + product, "btn_small_green", PanelLayout::kButton,
+  auto& buy = ui::Button(row, "BuyProduct:" + product, kRowButton, PanelLayout::kButton,
                          {PanelLayout::kButtonX, 0}, [&panel, product] { panel.BuyProduct(product); }, 5);
   cell.obj_button = &buy.gameObject();
   cell.label_price = &PriceOnButton(buy.gameObject(), "", &cell.sprite_unit, "gold");
@@ -344,6 +401,8 @@ struct NutrientCard {
   GameObject* apply;
   engine::UILabel* time;
   engine::UILabel* desc;
+  engine::UILabel* price;
+  engine::UISprite* unit;
 };
 
 NutrientCard BuildNutrientCard(GameObject& panelObj, Panel_Harvest& panel, bool fourfold) {
@@ -361,9 +420,10 @@ NutrientCard BuildNutrientCard(GameObject& panelObj, Panel_Harvest& panel, bool 
   NutrientCard out{};
   out.desc = &ui::Label(card, fourfold ? "label_nutrientX4Desc" : "label_nutrientDesc", "", 14, {184, 40}, {0, 2},
                         PanelLayout::kMuted, 4);
-  auto& buy = ui::Button(card, "BuyProduct:" + product, "btn_small_yellow", {118, 46}, {0, -42},
+  auto& buy = ui::Button(card, "BuyProduct:" + product, kNutrientButton, {118, 46}, {0, -42},
                          [&panel, product] { panel.BuyProduct(product); }, 5);
-  PriceOnButton(buy.gameObject(), std::to_string(fourfold ? kNutrientX4Price : kNutrientPrice), nullptr, "leaf");
+  out.price = &PriceOnButton(buy.gameObject(), std::to_string(fourfold ? kNutrientX4Price : kNutrientPrice), &out.unit,
+                             "leaf");
   out.buy = &buy.gameObject();
 
   GameObject& apply = card.AddChild(fourfold ? "obj_applyX4" : "obj_apply");
@@ -389,11 +449,15 @@ Panel_Harvest& BuildPanelHarvest(GameObject& parent, Popup_shop* shop) {
   panel.obj_apply = single.apply;
   panel.label_ApplyTime = single.time;
   panel.label_nutrientDesc = single.desc;
+  panel.label_nutrientPrice = single.price;
+  panel.sprite_nutrientUnit = single.unit;
   const NutrientCard fourfold = BuildNutrientCard(parent, panel, true);
   panel.obj_nutrientX4Buy = fourfold.buy;
   panel.obj_applyX4 = fourfold.apply;
   panel.label_ApplyTimeX4 = fourfold.time;
   panel.label_nutrientX4Desc = fourfold.desc;
+  panel.label_nutrientX4Price = fourfold.price;
+  panel.sprite_nutrientX4Unit = fourfold.unit;
   return panel;
 }
 

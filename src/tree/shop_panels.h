@@ -53,11 +53,21 @@ class Cell_Shop_OneItem : public engine::Behaviour {
   int32_t level = 0;
   // What this row sells; set when the row is built.
   const ShopUpgrade* upgrade = nullptr;
+  // Whether the player has the gold or leaves for the next level (always true at the maximum).
+  bool affordable = true;
 
-  FW_FIELDS(label_effect, label_price, label_desc, obj_button, obj_max, shop_key, level)
+  FW_FIELDS(label_effect, label_price, label_desc, obj_button, obj_max, shop_key, level, affordable)
 
   // Fills the row from the player's level of its upgrade.
   void Refresh();
+  // Follows the player's money: the price turns red and the button grey while it is too little.
+  void Update() override;
+
+ private:
+  // The next level's price and whether it is paid in gold; none at the maximum or for a price
+  // that is not a number.
+  std::optional<int64_t> price_;
+  bool inGold_ = true;
 };
 
 class Shop_Base : public engine::Behaviour {
@@ -90,6 +100,11 @@ class Panel_Harvest : public Shop_Base {
   engine::GameObject* obj_applyX4 = nullptr;
   engine::UILabel* label_ApplyTimeX4 = nullptr;
   engine::UILabel* label_nutrientX4Desc = nullptr;
+  // The prices on the two nutrient buy buttons and their leaf pictures.
+  engine::UILabel* label_nutrientPrice = nullptr;
+  engine::UILabel* label_nutrientX4Price = nullptr;
+  engine::UISprite* sprite_nutrientUnit = nullptr;
+  engine::UISprite* sprite_nutrientX4Unit = nullptr;
 
   FW_FIELDS(items, obj_nutrientBuy, obj_apply, label_ApplyTime, label_nutrientDesc, obj_nutrientX4Buy,
             obj_applyX4, label_ApplyTimeX4, label_nutrientX4Desc)
@@ -102,7 +117,7 @@ class Panel_Harvest : public Shop_Base {
  private:
   void BuyNutrient(bool fourfold);
   // Buy button or running mark of both boosts, and the time left of a running one as it will be
-  // after the coming fixed step.
+  // after the coming fixed step; a buy button looks unaffordable while the leaves are too few.
   void RefreshNutrientRows();
 };
 

@@ -6,6 +6,7 @@
 #include "core/constants.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
+#include "core/refusal.h"
 #include "core/ui_build.h"
 #include "core/utility.h"
 #include "engine/audio.h"
@@ -217,7 +218,10 @@ void Popup_shop::Hide() {
 
 void Popup_shop::OnUnityAD() {
   if (!engine::Device::Get().IsNetworkReachable() || !canWatchAD || isAlreadyOpenAD) {
-    engine::Audio::Get().PlayFX("se_btn_error");
+    const std::string_view why = !engine::Device::Get().IsNetworkReachable() ? RefusalKey::NO_NETWORK
+                                 : !canWatchAD                               ? RefusalKey::FREE_LEAF_WAITING
+                                                                             : RefusalKey::VIDEO_LOADING;
+    Refuse(why, freeAd_ani ? &freeAd_ani->gameObject() : nullptr);
     return;
   }
   isAlreadyOpenAD = true;

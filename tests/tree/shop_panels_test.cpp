@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/analytics.h"
 #include "core/localization.h"
+#include "core/refusal.h"
 #include "engine/audio.h"
 #include "engine/preferences.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "support/game_fixture.h"
 #include "ui/popup_shop.h"
@@ -104,6 +107,12 @@ class ShopPanelsTest : public testing::GameFixture {
     harvest->Refresh();
     adventure->Refresh();
   }
+  // The key of the refusal message shown since the last call ("" for none).
+  std::string TakeRefusal() {
+    GameObject* obj = world->Find("Toast_Refusal");
+    if (!obj || obj->destroyRequested()) return "";
+    return std::exchange(obj->GetComponent<Toast_Refusal>()->key, "");
+  }
 
   Popup_shop* shop = nullptr;
   Panel_Harvest* harvest = nullptr;
@@ -166,15 +175,18 @@ TEST_F(ShopPanelsTest, BuyingChargesTheCurrencyOfTheNextLevel) {
     int64_t gold, leaf;
     bool bought;
     int64_t goldAfter, leafAfter;
+    std::string_view refusal;  // the message of a refused purchase
   };
+  constexpr std::string_view kGold = RefusalKey::NOT_ENOUGH_GOLD, kLeaves = RefusalKey::NOT_ENOUGH_LEAVES;
   const Case cases[] = {
-      {"FasterPuff", "MAKEPUFF", &PlayerState::makepuff, 100, 0, true, 0, 0},  // exact change
-      {"FasterPuff", "MAKEPUFF", &PlayerState::makepuff, 99, 500, false, 99, 500},
-      {"AutoMerge", "AUTOMERGE", &PlayerState::automerge, 1000, 5, true, 1000, 0},
-      {"AutoMerge", "AUTOMERGE", &PlayerState::automerge, 1000, 4, false, 1000, 4},
-      {"AutoGold", "POOPOFFTIME", &PlayerState::poopofftime, 1000, 7, true, 1000, 0},  // "CASH" is paid in leaves
-      {"AutoGold", "POOPOFFTIME", &PlayerState::poopofftime, 1000, 6, false, 1000, 6},
-      {"MoreHeart", "HEARTPROBABILITY", &PlayerState::heartprobability, 2500, 0, true, 500, 0},
+      {"FasterPuff", "MAKEPUFF", &PlayerState::makepuff, 100, 0, true, 0, 0, ""},  // exact change
+      {"FasterPuff", "MAKEPUFF", &PlayerState::makepuff, 99, 500, false, 99, 500, kGold},
+      {"AutoMerge", "AUTOMERGE", &PlayerState::automerge, 1000, 5, true, 1000, 0, ""},
+      {"AutoMerge", "AUTOMERGE", &PlayerState::automerge, 1000, 4, false, 1000, 4, kLeaves},
+      {"AutoGold", "POOPOFFTIME", &PlayerState::poopofftime, 1000, 7, true, 1000, 0, ""},  // "CASH" is paid in leaves
+      {"AutoGold", "POOPOFFTIME", &PlayerState::poopofftime, 1000, 6, false, 1000, 6, kLeaves},
+      {"MoreHeart", "HEARTPROBABILITY", &PlayerState::heartprobability, 2500, 0, true, 500, 0, ""},
+      {"MoreHeart", "HEARTPROBABILITY", &PlayerState::heartprobability, 1999, 5000, false, 1999, 5000, kGold},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.product) + " with " + std::to_string(c.gold) + " gold, " + std::to_string(c.leaf) +
@@ -191,6 +203,7 @@ TEST_F(ShopPanelsTest, BuyingChargesTheCurrencyOfTheNextLevel) {
     EXPECT_EQ(player().*c.field, c.bought ? 2 : 1);
     EXPECT_EQ(Played(sounds, "se_upgrade"), c.bought);
     EXPECT_EQ(Played(sounds, "se_btn_error"), !c.bought);
+    EXPECT_EQ(TakeRefusal(), c.refusal);
     EXPECT_EQ(shop->isUpdate, c.bought);
     EXPECT_EQ(LocalDataManager::TakeWritten(), c.bought ? kShopSaved : kNothingSaved);
     ASSERT_EQ(events.size(), c.bought ? 1u : 0u);
@@ -258,7 +271,76 @@ TEST_F(ShopPanelsTest, APriceThatIsNoNumberSellsNothing) {
   EXPECT_EQ(player().gold, 1'000'000);
   EXPECT_EQ(player().treelevel, 1);
   EXPECT_TRUE(Played(engine::Audio::Get().TakePlayed(), "se_btn_error"));
+  EXPECT_EQ(TakeRefusal(), RefusalKey::NOT_FOR_SALE);
   EXPECT_TRUE(LogContains("price \"lots\" is not a number"));
+  // A price that is no number cannot be weighed against the player's money: the row keeps its look.
+  player().gold = 0;
+  Frames(1);
+  EXPECT_TRUE(Row("TREELEVEL").affordable);
+}
+
+TEST_F(ShopPanelsTest, BuyingPastTheHighestLevelSaysSo) {
+  player().basketcap = 1;  // BASKETCAP has no level 2
+  player().gold = 1'000'000;
+  harvest->Refresh();
+  Forget();
+  harvest->BuyProduct("BasketCapacity");
+  EXPECT_EQ(player().basketcap, 1);
+  EXPECT_EQ(player().gold, 1'000'000);
+  EXPECT_TRUE(Played(engine::Audio::Get().TakePlayed(), "se_btn_error"));
+  EXPECT_EQ(TakeRefusal(), RefusalKey::HIGHEST_LEVEL);
+}
+
+TEST_F(ShopPanelsTest, PricesThePlayerCannotPayLookSoUntilTheMoneyIsThere) {
+  struct Case {
+    const char* key;
+    int64_t gold, leaf;
+    bool affordable;
+  };
+  const Case cases[] = {
+      {"MAKEPUFF", 99, 1000, false},  // 100 gold
+      {"MAKEPUFF", 100, 0, true},     // exact change
+      {"AUTOMERGE", 1000, 4, false},  // 5 leaves
+      {"AUTOMERGE", 0, 5, true},
+      {"POOPOFFTIME", 1000, 6, false},  // 7 in another unit: leaves
+      {"POOPOFFTIME", 0, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " with " + std::to_string(c.gold) + " gold, " + std::to_string(c.leaf) +
+                 " leaves");
+    player().gold = c.gold;
+    player().leaf = c.leaf;
+    Frames(1);  // the rows follow the money without a refresh
+    Cell_Shop_OneItem& row = Row(c.key);
+    EXPECT_EQ(row.affordable, c.affordable);
+    auto* button = row.obj_button->GetComponent<engine::UIButton>();
+    EXPECT_EQ(button->normalSprite, c.affordable ? "btn_small_green" : "btn_small_gray");
+    EXPECT_EQ(row.obj_button->GetComponent<engine::UISprite>()->spriteName, button->normalSprite);
+    const engine::Color ink = row.label_price->color;
+    EXPECT_EQ(ink.r > 0.8f && ink.g < 0.2f, !c.affordable) << "red while too little";
+  }
+  // A row at its maximum keeps its own look, whatever the money.
+  player().gold = 0;
+  player().leaf = 0;
+  player().makepuff = 3;
+  harvest->Refresh();
+  Frames(1);
+  EXPECT_TRUE(Row("MAKEPUFF").affordable);
+  EXPECT_TRUE(Row("MAKEPUFF").obj_max->activeSelf());
+  EXPECT_FALSE(Row("MAKEPUFF").obj_button->activeSelf());
+  EXPECT_EQ(Row("MAKEPUFF").obj_button->GetComponent<engine::UIButton>()->normalSprite, "btn_small_green");
+
+  // The nutrient buttons by the leaves they cost (1 and 5).
+  for (int64_t leaves : {0, 1, 4, 5}) {
+    SCOPED_TRACE(std::to_string(leaves) + " leaves");
+    player().leaf = leaves;
+    Frames(1);
+    EXPECT_EQ(harvest->obj_nutrientBuy->GetComponent<engine::UIButton>()->normalSprite,
+              leaves >= 1 ? "btn_small_yellow" : "btn_small_gray");
+    EXPECT_EQ(harvest->obj_nutrientX4Buy->GetComponent<engine::UIButton>()->normalSprite,
+              leaves >= 5 ? "btn_small_yellow" : "btn_small_gray");
+    EXPECT_EQ(harvest->label_nutrientX4Price->color.r > 0.8f, leaves < 5);
+  }
 }
 
 TEST_F(ShopPanelsTest, NutrientBoostsCostLeavesAndExcludeEachOther) {
@@ -272,16 +354,19 @@ TEST_F(ShopPanelsTest, NutrientBoostsCostLeavesAndExcludeEachOther) {
     std::string single, fourfold;  // stored start times before the purchase
     bool bought;
     int64_t leavesAfter;
+    std::string_view refusal;  // the message of a refused purchase
   };
+  constexpr std::string_view kLeaves = RefusalKey::NOT_ENOUGH_LEAVES, kOther = RefusalKey::NUTRIENT_RUNNING;
   const Case cases[] = {
-      {"single with one leaf", "Nutrient", 1, "", "", true, 0},
-      {"single without leaves", "Nutrient", 0, "", "", false, 0},
-      {"fourfold with five leaves", "NutrientX4", 5, "", "", true, 0},
-      {"fourfold with four leaves", "NutrientX4", 4, "", "", false, 4},
-      {"fourfold while the single runs", "NutrientX4", 10, fiveMinutesAgo, "", false, 10},
-      {"single while the fourfold runs", "Nutrient", 10, "", fiveMinutesAgo, false, 10},
-      {"single again while it runs", "Nutrient", 10, fiveMinutesAgo, "", true, 9},
-      {"single after the fourfold ran out", "Nutrient", 10, "", elevenMinutesAgo, true, 9},
+      {"single with one leaf", "Nutrient", 1, "", "", true, 0, ""},
+      {"single without leaves", "Nutrient", 0, "", "", false, 0, kLeaves},
+      {"fourfold with five leaves", "NutrientX4", 5, "", "", true, 0, ""},
+      {"fourfold with four leaves", "NutrientX4", 4, "", "", false, 4, kLeaves},
+      {"fourfold while the single runs", "NutrientX4", 10, fiveMinutesAgo, "", false, 10, kOther},
+      {"single while the fourfold runs", "Nutrient", 10, "", fiveMinutesAgo, false, 10, kOther},
+      {"single while the fourfold runs, without leaves", "Nutrient", 0, "", fiveMinutesAgo, false, 0, kOther},
+      {"single again while it runs", "Nutrient", 10, fiveMinutesAgo, "", true, 9, ""},
+      {"single after the fourfold ran out", "Nutrient", 10, "", elevenMinutesAgo, true, 9, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +381,7 @@ TEST_F(ShopPanelsTest, NutrientBoostsCostLeavesAndExcludeEachOther) {
     EXPECT_EQ(player().leaf, c.leavesAfter);
     EXPECT_EQ(Played(sounds, "se_upgrade"), c.bought);
     EXPECT_EQ(Played(sounds, "se_btn_error"), !c.bought);
+    EXPECT_EQ(TakeRefusal(), c.refusal);
     const std::string& stored = fourfold ? gm().lastNutrientX4Time : gm().lastNutrientTime;
     EXPECT_EQ(stored, c.bought ? now : (fourfold ? c.fourfold : c.single));
     EXPECT_EQ(engine::Preferences::Get().GetString(fourfold ? "NUTRIENTX4" : "NUTRIENT", "-"), c.bought ? now : "-");

@@ -7,6 +7,7 @@
 
 #include "core/general_popups.h"
 #include "core/localization.h"
+#include "core/refusal.h"
 #include "core/scene_base.h"
 #include "engine/audio.h"
 #include "engine/device.h"
@@ -278,16 +279,18 @@ TEST_F(PopupShopTest, TheAdvertsResultDecidesTheFreeLeaf) {
   }
 }
 
-TEST_F(PopupShopTest, RefusedFreeLeafRequestsPlayTheErrorSound) {
+TEST_F(PopupShopTest, RefusedFreeLeafRequestsPlayTheErrorSoundAndSayWhy) {
   struct Case {
     const char* name;
     bool network;
     int64_t watchedAgo;
     bool pressTwice;
+    std::string_view message;
   };
-  for (const Case& c : {Case{"no network", false, 60 * kMinute, false},
-                        Case{"cooling down", true, 5 * kMinute, false},
-                        Case{"a request already running", true, 60 * kMinute, true}}) {
+  for (const Case& c : {Case{"no network", false, 60 * kMinute, false, RefusalKey::NO_NETWORK},
+                        Case{"no network while cooling down", false, 5 * kMinute, false, RefusalKey::NO_NETWORK},
+                        Case{"cooling down", true, 5 * kMinute, false, RefusalKey::FREE_LEAF_WAITING},
+                        Case{"a request already running", true, 60 * kMinute, true, RefusalKey::VIDEO_LOADING}}) {
     SCOPED_TRACE(c.name);
     engine::Device::Get().networkReachable = c.network;
     player().leaf = 0;
@@ -299,6 +302,10 @@ TEST_F(PopupShopTest, RefusedFreeLeafRequestsPlayTheErrorSound) {
     }
     shop.OnUnityAD();
     EXPECT_TRUE(Played(engine::Audio::Get().TakePlayed(), "se_btn_error"));
+    GameObject* message = world->Find("Toast_Refusal");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetComponent<Toast_Refusal>()->key, c.message);
+    message->Destroy();
     const auto open = Popups();
     EXPECT_EQ(std::count(open.begin(), open.end(), "Popup_Loading2D"), c.pressTwice ? 1 : 0);
     EXPECT_EQ(shop.isAlreadyOpenAD, c.pressTwice);
