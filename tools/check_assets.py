@@ -9,6 +9,9 @@
   leading and trailing quotes are stripped, backslashes removed); the header is
   key,Korean,English,Thai,Japanese; every row has the five columns, no key repeats, no text is
   empty, every required key is there, and every language uses the same format arguments ({0}...).
+  Every brace opens a placeholder the game fills: {N}, or the count choice {N|one|other} with
+  exactly two forms; an English count is never followed by a bare plural ("{0} leaves" must be
+  "{0} {0|leaf|leaves}").
 
 Usage: tools/check_assets.py [repository root]. Prints each problem and a closing
 "N passed, N failed" line; exits 1 when a check failed.
@@ -36,7 +39,8 @@ SOUNDS = [
 TEXT_KEYS = (["S00092"] + ["S%05d" % n for n in range(137, 143)] +
              ["S%05d" % n for n in range(147, 171)] +
              ["S00172", "S00176", "S00181", "S00182", "S00190", "S00191", "S00192", "S00193",
-              "S00195"] + ["S%05d" % n for n in range(197, 205)])
+              "S00195"] + ["S%05d" % n for n in range(197, 205)] +
+             ["UI_NOT_ENOUGH_LEAVES", "UI_ACCOUNT_CHECK_FAILED"])
 
 # Format arguments a key must carry (from the way the game fills it).
 ARGS = {
@@ -46,6 +50,17 @@ ARGS = {
 }
 
 LANGUAGES = ["Korean", "English", "Thai", "Japanese"]
+
+# A placeholder: {N} or {N|one|other}, the forms without braces or bars.
+PLACEHOLDER = re.compile(r"\{[0-9]{1,2}(\|[^{}|]*\|[^{}|]*)?\}")
+# An English count followed by a plural noun that does not follow the count.
+BARE_PLURAL = re.compile(r"\{[0-9]+\} (leaves|seconds|minutes|hours|days|Puffs|coins|hearts|boxes)\b")
+
+
+def placeholder_problems(value):
+    """The braces of a text that do not open a placeholder the game fills."""
+    rest = PLACEHOLDER.sub("", value)
+    return [m.start() for m in re.finditer(r"[{}]", rest)]
 
 
 class Report:
@@ -152,6 +167,12 @@ def check_texts(root, rep, puff_keys):
         for lang, value in zip(LANGUAGES, fields[1:]):
             rep.check(value != "", "%s has no %s text" % (key, lang))
             rep.check('""' not in value, "%s %s text has a doubled quote" % (key, lang))
+            rep.check(not placeholder_problems(value),
+                      "%s %s text has a brace that is no placeholder {N} or {N|one|other}: %s"
+                      % (key, lang, value))
+        rep.check(BARE_PLURAL.search(fields[2]) is None,
+                  "%s English text needs a count choice {N|one|other} after its count: %s"
+                  % (key, fields[2]))
         args = [set(int(n) for n in re.findall(r"\{(\d+)[^}]*\}", v)) for v in fields[1:]]
         rep.check(all(a == args[0] for a in args),
                   "%s: the languages use different format arguments %s" % (key, args))

@@ -14,6 +14,7 @@
 #include "app/window.h"
 #include "core/design_tables.h"
 #include "core/game_manager.h"
+#include "core/localization.h"
 #include "core/popup_base.h"
 #include "engine/device.h"
 #include "engine/file_util.h"
@@ -111,6 +112,9 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   if (auto* ads = StandInAdvertising::Installed()) ads->SetMode(StandInAdvertising::Mode::Ready);
   engine::Device::Get().reachabilityProbe = nullptr;
   engine::Device::Get().systemLanguage = "English";
+  // Each run starts with the shipped texts, in English until the intro reads the system language.
+  Localization::Get().Load();
+  Localization::Get().SetLanguage("English");
   RegisterGameDriverHooks();
 }
 
@@ -406,6 +410,12 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
   if (cmd == "language") {
     if (!need(2)) return false;
     engine::Device::Get().systemLanguage = w[1];
+    return true;
+  }
+  if (cmd == "localization") {
+    // Runs the game without a text: the key is forgotten until the table is read again.
+    if (w.size() != 3 || w[1] != "remove") return error = "localization needs remove KEY", false;
+    Localization::Get().Remove(w[2]);
     return true;
   }
   if (cmd == "quit") {

@@ -16,7 +16,8 @@
 
 namespace fw::app {
 
-int RunScreenshotTour(GameOptions options, const std::string& dir) {
+int RunScreenshotTour(GameOptions options, const std::string& dir,
+                      const std::function<void(const std::string& name)>& beforeShot) {
   if (auto made = engine::MakeDirs(dir); !made) {
     std::cerr << "fernwick: " << made.error() << "\n";
     return 2;
@@ -26,9 +27,13 @@ int RunScreenshotTour(GameOptions options, const std::string& dir) {
   game.world().SetClock(std::make_unique<engine::TestClock>());
   engine::render::InstallUIServices(FindAssetsDir());
   GameManager::Get();
+  // Each picture shows one scene or one popup: the notice the tree opens on its start stays
+  // closed here (it has a picture of its own below).
+  engine::Preferences::Get().SetInt("NeverShowNotice", 1);
   int failures = 0;
   auto shoot = [&](const std::string& name) {
     for (int i = 0; i < 45; ++i) game.StepFrame();  // past the slide-ins
+    if (beforeShot) beforeShot(name);
     const std::string path = dir + "/" + name + ".png";
     if (auto st = engine::render::Screenshot(game.world(), path); !st) {
       std::cerr << "fernwick: " << path << ": " << st.error() << "\n";
@@ -45,12 +50,10 @@ int RunScreenshotTour(GameOptions options, const std::string& dir) {
     game.world().LoadSceneNow("Scene_Tree");
     Popup_Base* p = GameManager::Get().ShowPopup(popup);
     if (auto* c = dynamic_cast<Popup_Confirm*>(p)) c->label_text->text = Localization::Get().Format("S00142", {"1,234"});
-    if (auto* y = dynamic_cast<Popup_YESNO*>(p)) y->label_text->text = Localization::Get().Text("S00203");
-    if (auto* u = dynamic_cast<Popup_Update*>(p)) u->contents->text = Localization::Get().Text("UI_NOTICE_TEXT");
+    if (auto* y = dynamic_cast<Popup_YESNO*>(p)) y->label_text->text = Localization::Get().Format("S00141", {"1"});
     shoot(popup);
   }
-  // The shop over a quiet tree (no notice) at an ordinary date, so its count-downs read as they would.
-  engine::Preferences::Get().SetInt("NeverShowNotice", 1);
+  // The shop at an ordinary date, so its count-downs read as they would.
   if (auto* clock = dynamic_cast<engine::TestClock*>(&game.world().clock()))
     clock->SetLocalTicks(*engine::TicksFromDateTime({2026, 1, 1, 12, 0, 0, 0}));
   for (const char* tab : {"Harvest", "Adventure", "Box", "Leaf"}) {

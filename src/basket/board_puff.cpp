@@ -316,7 +316,7 @@ void BoardPuff::AskToWake() {
     if (p.MyLeaf() < price) {
       auto* ask = dynamic_cast<Popup_YESNO*>(GameManager::Get().ShowPopup("Popup_YESNO"));
       if (!ask) return;
-      if (ask->label_text) ask->label_text->text = "나뭇잎이 부족합니다. 상점으로 이동 할까요?";
+      if (ask->label_text) ask->label_text->text = Localization::Get().Text("UI_NOT_ENOUGH_LEAVES");
       ask->isSellingItem = false;
       ask->Insert_callback([](int32_t yes) {
         if (yes != 1) return;

@@ -57,6 +57,12 @@ void Popup_Loading2D::FixedUpdate() {
 
 // --- Popup_Update ---
 
+std::optional<std::string> Popup_Update::News() {
+  std::optional<std::string> news = Localization::Get().Find(kNewsKey);
+  if (news && news->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return news;
+}
+
 void Popup_Update::OnOK() {
   engine::Audio::Get().PlayFX("se_base_btn");
   Hide();
@@ -82,8 +88,21 @@ struct Layout {
   static constexpr float kTwoButtonsX = 105;
   static constexpr int kTextSize = 28;
   static constexpr int kButtonTextSize = 30;
-  static constexpr Vec2 kNoticePanel{480, 620};
-  static constexpr Vec2 kNoticeText{420, 430};
+  // The notice: title, news, and its two buttons side by side. The longer "never" button leaves
+  // its label a margin at both rounded ends.
+  static constexpr Vec2 kNoticePanel{480, 500};
+  static constexpr float kNoticeTitleY = 200;
+  static constexpr int kNoticeTitleSize = 34;
+  static constexpr Vec2 kNoticeText{410, 250};
+  static constexpr float kNoticeTextY = 20;
+  static constexpr int kNoticeTextSize = 26;
+  static constexpr float kNoticeButtonY = -180;
+  static constexpr Vec2 kNeverButton{270, 72};
+  static constexpr float kNeverButtonX = -80;
+  static constexpr Vec2 kNoticeOkButton{140, 72};
+  static constexpr float kNoticeOkButtonX = 145;
+  static constexpr float kButtonTextMargin = 18;
+  static constexpr int kNeverTextSize = 26;
 };
 
 GameObject& PopupRoot(GameObject& parent, const std::string& id) {
@@ -93,9 +112,9 @@ GameObject& PopupRoot(GameObject& parent, const std::string& id) {
   return root;
 }
 
-engine::UILabel& ButtonLabel(engine::UIButton& button, const std::string& text) {
-  return ui::Label(button.gameObject(), "label", text, Layout::kButtonTextSize, {170, 60}, {0, 0},
-                   {0.36f, 0.24f, 0.16f, 1}, 5);
+engine::UILabel& ButtonLabel(engine::UIButton& button, const std::string& text, int size = Layout::kButtonTextSize) {
+  const float width = button.gameObject().GetComponent<engine::UISprite>()->width - 2 * Layout::kButtonTextMargin;
+  return ui::Label(button.gameObject(), "label", text, size, {width, 60}, {0, 0}, {0.36f, 0.24f, 0.16f, 1}, 5);
 }
 
 GameObject& BuildConfirm(GameObject& parent) {
@@ -133,12 +152,15 @@ GameObject& BuildUpdate(GameObject& parent) {
   GameObject& root = PopupRoot(parent, "Popup_Update");
   auto& p = root.AddComponent<Popup_Update>();
   ui::Sprite(root, "bg", "panel_popup", Layout::kNoticePanel, {0, 0});
-  p.contents = &ui::Label(root, "contents", "", 24, Layout::kNoticeText, {0, 50});
-  auto& never = ui::Button(root, "neverShowAgain", "btn_gray", Layout::kButton,
-                           {-Layout::kTwoButtonsX, -240}, [&p] { p.OnNeverShowAgain(); });
-  ButtonLabel(never, Localization::Get().Text("UI_NEVER_SHOW"));
-  auto& ok = ui::Button(root, "confirm", "btn_yellow", Layout::kButton, {Layout::kTwoButtonsX, -240},
-                        [&p] { p.OnOK(); });
+  ui::Label(root, "label_title", Localization::Get().Text("UI_NOTICE"), Layout::kNoticeTitleSize, {400, 50},
+            {0, Layout::kNoticeTitleY}, {0.36f, 0.24f, 0.16f, 1});
+  p.contents = &ui::Label(root, "contents", Popup_Update::News().value_or(""), Layout::kNoticeTextSize,
+                          Layout::kNoticeText, {0, Layout::kNoticeTextY});
+  auto& never = ui::Button(root, "neverShowAgain", "btn_gray", Layout::kNeverButton,
+                           {Layout::kNeverButtonX, Layout::kNoticeButtonY}, [&p] { p.OnNeverShowAgain(); });
+  ButtonLabel(never, Localization::Get().Text("UI_NEVER_SHOW"), Layout::kNeverTextSize);
+  auto& ok = ui::Button(root, "confirm", "btn_yellow", Layout::kNoticeOkButton,
+                        {Layout::kNoticeOkButtonX, Layout::kNoticeButtonY}, [&p] { p.OnOK(); });
   ButtonLabel(ok, "OK");
   p.neverShowAgain = &never.gameObject();
   p.confirm = &ok.gameObject();

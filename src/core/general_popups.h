@@ -2,6 +2,8 @@
 // The general popups: a message with one button, a yes/no question, the waiting popup with its
 // count-down, and the notice. Their templates are registered by RegisterGeneralPopups.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "core/popup_base.h"
 #include "engine/ui/ui_label.h"
@@ -49,8 +51,14 @@ class Popup_Loading2D : public Popup_Base {
   void OnBackKey() override {}
 };
 
+// The notice: the game's news, the text of kNewsKey in the display language. There is no news when
+// the table has no text for the key (no row, or empty cells) or only blanks; the tree then shows no
+// notice.
 class Popup_Update : public Popup_Base {
  public:
+  static constexpr const char* kNewsKey = "NOTICE_NEWS";
+  static std::optional<std::string> News();
+
   engine::UILabel* contents = nullptr;
   engine::GameObject* neverShowAgain = nullptr;
   engine::GameObject* confirm = nullptr;

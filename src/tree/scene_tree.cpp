@@ -200,7 +200,13 @@ void Scene_Tree::ShowLeaderBoard() {
   });
 }
 
-void Scene_Tree::ShowNoticePopup() { GameManager::Get().ShowPopup("Popup_Update"); }
+void Scene_Tree::ShowNoticePopup() {
+  if (!Popup_Update::News()) {
+    Log::Info("No news: the notice stays closed");
+    return;
+  }
+  GameManager::Get().ShowPopup("Popup_Update");
+}
 
 void Scene_Tree::ShowQuitPopup() {
   if (isOpenedQuitGame) return;

@@ -62,6 +62,7 @@ class Scene_Tree : public Scene_Base {
   void ShowMailbox();
   void ShowCoupon();
   void ShowLeaderBoard();
+  // Shows the notice with the game's news; nothing when there is no news.
   void ShowNoticePopup();
   void ShowQuitPopup();
   void QuitGame();

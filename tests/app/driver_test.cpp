@@ -52,7 +52,8 @@ TEST_F(DriverTest, MalformedCommandsAreRefused) {
   for (const char* bad : {"frames x", "frames -1", "run", "seed -1", "clock 2026-13-01T00:00:00",
                           "pref K bool 1", "pref K int 1.5", "get tplayer.nosuchfield", "get",
                           "expect tplayer.gold", "set tplayer.gold lots", "set tplayer.MyGold 5",
-                          "set tplayer.myBookInfo[80] true", "call Utility.NoSuch 1", "scene Nowhere"}) {
+                          "set tplayer.myBookInfo[80] true", "call Utility.NoSuch 1", "scene Nowhere",
+                          "localization remove", "localization drop S00141"}) {
     EXPECT_EQ(Run(std::string("start\n") + bad + "\n"), 2) << bad;
     EXPECT_NE(err.str().find("line 2"), std::string::npos) << bad;
   }

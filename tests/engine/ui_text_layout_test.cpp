@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,27 @@ TEST(Layout, ShrinkWrapsBeforeShrinking) {
   const UITextLayout l = UILayoutText("abcd efgh", p, kFixed);
   EXPECT_LT(l.fontSize, 10);
   EXPECT_LE(l.textHeight, 20.f);
+}
+
+// Like FixedMeasurer, with one unit more between every two neighbouring characters measured
+// together: a line printed in one go is wider than its letters measured one by one (Thai, kerning).
+class PairMeasurer : public FixedMeasurer {
+ public:
+  float Width(std::string_view s, int size, bool b, bool i) const override {
+    const size_t n = UIUtf8Length(s);
+    return FixedMeasurer::Width(s, size, b, i) + (n > 1 ? static_cast<float>(n - 1) : 0.f);
+  }
+};
+
+TEST(Layout, ShrinkJudgesTheFitOnTheLineAsPrinted) {
+  // Ten Thai letters break anywhere: by single widths 10 fit into 100 units, printed together
+  // they need 109, so the text prints smaller until its widest line fits.
+  const PairMeasurer pairs;
+  const UITextParams p = Box(100, 20, UIOverflow::ShrinkContent);
+  const UITextLayout l = UILayoutText("กขคงจฉชซญด", p, pairs);
+  ASSERT_FALSE(l.lineWidths.empty());
+  EXPECT_LE(*std::max_element(l.lineWidths.begin(), l.lineWidths.end()), 100.f);
+  EXPECT_LT(l.fontSize, 10);
 }
 
 TEST(Layout, ClampDropsLinesBelowTheBox) {

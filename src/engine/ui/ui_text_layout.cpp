@@ -86,7 +86,6 @@ struct Atom {
   int run;
   Kind kind;
   bool glued;  // no line break allowed before it
-  float width = 0;
 };
 
 std::vector<Atom> Atomize(const std::vector<UIMarkupRun>& runs) {
@@ -134,8 +133,8 @@ struct Line {
 
 using MeasureFn = float (*)(const void* ctx, const Atom& a);
 
-// Splits a word atom into letters (a Thai letter keeps its marks), measured one by one.
-std::vector<Atom> Letters(const Atom& a, const void* ctx, MeasureFn measure) {
+// Splits a word atom into letters (a Thai letter keeps its marks).
+std::vector<Atom> Letters(const Atom& a) {
   std::vector<Atom> out;
   for (size_t i = 0; i < a.text.size();) {
     const size_t start = i;
@@ -147,21 +146,40 @@ std::vector<Atom> Letters(const Atom& a, const void* ctx, MeasureFn measure) {
       j = k;
     }
     i = j;
-    Atom l{a.text.substr(start, i - start), a.run, Kind::Word, true};
-    l.width = measure(ctx, l);
-    out.push_back(std::move(l));
+    out.push_back({a.text.substr(start, i - start), a.run, Kind::Word, true});
   }
   return out;
+}
+
+// The width of atoms printed as one line: neighbouring atoms of one run are measured together,
+// as they are drawn, since a run printed in one go can be wider than its letters one by one (Thai,
+// kerning).
+float PrintedWidth(const std::vector<Atom>& atoms, const void* ctx, MeasureFn measure) {
+  float width = 0;
+  for (size_t k = 0; k < atoms.size();) {
+    Atom joined{atoms[k].text, atoms[k].run, Kind::Word, false};
+    for (++k; k < atoms.size() && atoms[k].run == joined.run; ++k) joined.text += atoms[k].text;
+    width += measure(ctx, joined);
+  }
+  return width;
 }
 
 // Breaks the atoms into lines no wider than maxWidth (without wrap: explicit breaks only).
 std::vector<Line> BreakLines(std::vector<Atom> atoms, float maxWidth, bool wrap, const void* ctx, MeasureFn measure) {
   std::vector<Line> lines(1);
-  auto dropTrailingSpaces = [](Line& l) {
-    while (!l.atoms.empty() && l.atoms.back().kind == Kind::Space) {
-      l.width -= l.atoms.back().width;
-      l.atoms.pop_back();
-    }
+  auto hasWord = [](const Line& l) {
+    return std::any_of(l.atoms.begin(), l.atoms.end(), [](const Atom& x) { return x.kind == Kind::Word; });
+  };
+  auto dropTrailingSpaces = [&](Line& l) {
+    while (!l.atoms.empty() && l.atoms.back().kind == Kind::Space) l.atoms.pop_back();
+    l.width = PrintedWidth(l.atoms, ctx, measure);
+  };
+  // The line's width with atoms [from, to) appended.
+  auto widthWith = [&](const Line& l, const std::vector<Atom>& more, size_t from, size_t to) {
+    std::vector<Atom> all = l.atoms;
+    all.insert(all.end(), more.begin() + static_cast<std::ptrdiff_t>(from),
+               more.begin() + static_cast<std::ptrdiff_t>(to));
+    return PrintedWidth(all, ctx, measure);
   };
   size_t i = 0;
   while (i < atoms.size()) {
@@ -174,46 +192,37 @@ std::vector<Line> BreakLines(std::vector<Atom> atoms, float maxWidth, bool wrap,
     }
     if (a.kind == Kind::Space) {
       line.atoms.push_back(a);
-      line.width += a.width;
       ++i;
       continue;
     }
     // A word and the words glued to it form one unbreakable segment.
     size_t j = i + 1;
-    float segWidth = a.width;
-    while (j < atoms.size() && atoms[j].kind == Kind::Word && atoms[j].glued) segWidth += atoms[j++].width;
-    const bool lineHasWord =
-        std::any_of(line.atoms.begin(), line.atoms.end(), [](const Atom& x) { return x.kind == Kind::Word; });
-    if (wrap && line.width + segWidth > maxWidth && lineHasWord) {
+    while (j < atoms.size() && atoms[j].kind == Kind::Word && atoms[j].glued) ++j;
+    const float joined = wrap ? widthWith(line, atoms, i, j) : 0;
+    if (wrap && joined > maxWidth && hasWord(line)) {
       dropTrailingSpaces(line);
       lines.emplace_back();
       continue;  // the same segment on the new line
     }
-    if (wrap && segWidth > maxWidth) {
+    if (wrap && joined > maxWidth) {
       // Too wide even for a line of its own: as many letters as fit on each line (at least one).
       std::vector<Atom> letters;
       for (size_t k = i; k < j; ++k) {
-        auto ls = Letters(atoms[k], ctx, measure);
+        auto ls = Letters(atoms[k]);
         letters.insert(letters.end(), ls.begin(), ls.end());
       }
-      for (const Atom& l : letters) {
+      for (size_t k = 0; k < letters.size(); ++k) {
         Line& cur = lines.back();
-        const bool hasWord =
-            std::any_of(cur.atoms.begin(), cur.atoms.end(), [](const Atom& x) { return x.kind == Kind::Word; });
-        if (hasWord && cur.width + l.width > maxWidth) {
+        if (hasWord(cur) && widthWith(cur, letters, k, k + 1) > maxWidth) {
           dropTrailingSpaces(cur);
           lines.emplace_back();
         }
-        lines.back().atoms.push_back(l);
-        lines.back().width += l.width;
+        lines.back().atoms.push_back(letters[k]);
       }
       i = j;
       continue;
     }
-    for (size_t k = i; k < j; ++k) {
-      line.atoms.push_back(atoms[k]);
-      line.width += atoms[k].width;
-    }
+    for (size_t k = i; k < j; ++k) line.atoms.push_back(atoms[k]);
     i = j;
   }
   for (Line& l : lines) dropTrailingSpaces(l);
@@ -243,8 +252,6 @@ Attempt Lay(const std::vector<UIMarkupRun>& runs, const UITextParams& p, int siz
             bool wrap) {
   const MeasureContext ctx{runs, p, size, m};
   std::vector<Atom> atoms = Atomize(runs);
-  for (Atom& a : atoms)
-    if (a.kind != Kind::Newline) a.width = MeasureAtom(&ctx, a);
   Attempt at;
   at.lines = BreakLines(std::move(atoms), p.width, wrap, &ctx, &MeasureAtom);
   at.lineHeight = m.LineHeight(size);
