@@ -311,8 +311,8 @@ bool LocalDataManager::FillFromBackupRecord(SavedRecords& records) {
       case SaveFile::Adventure: records.adventure = LocalAdventureDataFrom(*backup); break;
       case SaveFile::Ads: records.ads = LocalAdsDataFrom(*backup); break;
     }
-    Log::Warning(std::string("save file ") + SaveFileName(f) + " was lost: its record is taken from the backup record " +
-                 path);
+    Log::Warning(std::string("save file ") + SaveFileName(f) +
+                 " was lost: its record is taken from the backup record " + path);
   }
   return true;
 }

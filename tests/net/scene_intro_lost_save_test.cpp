@@ -27,7 +27,8 @@ namespace {
 using F = SaveFile;
 constexpr F kAllFiles[] = {F::Player, F::Shop, F::Basket, F::Adventure, F::Ads};
 
-enum class Source { Saved, BackupRecord, Server, NewPlayer };
+// Where the lost record comes from.
+enum class Source { BackupRecord, Server, NewPlayer };
 
 // The state the five files were saved from.
 void FillSaved(PlayerState& p) {
@@ -72,12 +73,10 @@ puff::LoginResult ServerCopy() {
   player->set_nickname("Fern (server)");
   player->set_cscode("CS-1");
   puff::TPlayerShop* shop = r.mutable_shop();
-  for (auto set : {&puff::TPlayerShop::set_makepuff, &puff::TPlayerShop::set_automerge, &puff::TPlayerShop::set_treelevel,
-                   &puff::TPlayerShop::set_basketcap, &puff::TPlayerShop::set_poopspeed,
-                   &puff::TPlayerShop::set_poopofftime, &puff::TPlayerShop::set_heartprobability,
-                   &puff::TPlayerShop::set_leafprobability, &puff::TPlayerShop::set_reduceblockdamage,
-                   &puff::TPlayerShop::set_reduceplanedamage, &puff::TPlayerShop::set_reducebirddamage,
-                   &puff::TPlayerShop::set_plusheart})
+  using S = puff::TPlayerShop;
+  for (auto set : {&S::set_makepuff, &S::set_automerge, &S::set_treelevel, &S::set_basketcap, &S::set_poopspeed,
+                   &S::set_poopofftime, &S::set_heartprobability, &S::set_leafprobability, &S::set_reduceblockdamage,
+                   &S::set_reduceplanedamage, &S::set_reducebirddamage, &S::set_plusheart})
     (shop->*set)(6);
   r.mutable_basket()->set_basketpuff("9,WORKING,0:");
   r.mutable_basket()->set_highestpufflevel(9);
@@ -103,15 +102,20 @@ bool SameRecord(F f, const PlayerState& got, const PlayerState& want) {
   return false;
 }
 
+template <class T>
+bool Holds(const std::string& bytes, const T& want) {
+  auto record = Decode<T>(bytes);
+  return record.ok() && *record == want;
+}
+
 // Whether file `f` holds the record the state `want` makes.
 bool FileHolds(F f, const std::string& bytes, const PlayerState& want) {
   switch (f) {
-    case F::Player: return Decode<LocalPlayerData>(bytes).ok() && *Decode<LocalPlayerData>(bytes) == MakeLocalPlayerData(want);
-    case F::Shop: return Decode<LocalShopData>(bytes).ok() && *Decode<LocalShopData>(bytes) == MakeLocalShopData(want);
-    case F::Basket: return Decode<LocalBasketData>(bytes).ok() && *Decode<LocalBasketData>(bytes) == MakeLocalBasketData(want);
-    case F::Adventure:
-      return Decode<LocalAdventureData>(bytes).ok() && *Decode<LocalAdventureData>(bytes) == MakeLocalAdventureData(want);
-    case F::Ads: return Decode<LocalAdsData>(bytes).ok() && *Decode<LocalAdsData>(bytes) == MakeLocalAdsData(want);
+    case F::Player: return Holds(bytes, MakeLocalPlayerData(want));
+    case F::Shop: return Holds(bytes, MakeLocalShopData(want));
+    case F::Basket: return Holds(bytes, MakeLocalBasketData(want));
+    case F::Adventure: return Holds(bytes, MakeLocalAdventureData(want));
+    case F::Ads: return Holds(bytes, MakeLocalAdsData(want));
   }
   return false;
 }
@@ -188,7 +192,9 @@ TEST_P(IntroLostSaveTest, TheOtherFourRecordsSurviveAndTheLostOneIsRepaired) {
   // The tutorial step follows the Puffs ever made: none for a new player's adventure record.
   EXPECT_EQ(player().tutorial, lost == F::Adventure && source == Source::NewPlayer ? 0 : 10);
 
-  const PlayerState& repaired = source == Source::BackupRecord ? backedUp : source == Source::Server ? server : newPlayer;
+  const PlayerState& repaired = source == Source::BackupRecord ? backedUp
+                                : source == Source::Server     ? server
+                                                               : newPlayer;
   for (F f : kAllFiles) EXPECT_TRUE(SameRecord(f, player(), f == lost ? repaired : saved)) << SaveFileName(f);
   EXPECT_EQ(engine::Preferences::Get().GetString("USER_PLATFORMID", ""), withPlatformId ? "G_stored" : "");
 

@@ -502,7 +502,8 @@ TEST_F(LocalDataManagerTest, ALostFileLosesItsOwnRecordOnly) {
       const std::string told = withBackupRecord ? " was lost: its record is taken from the backup record"
                                                 : " was lost and no copy of it reads: its record starts again from "
                                                   "the values of a new player";
-      EXPECT_TRUE(Contains(log, std::string("save file ") + SaveFileName(lost) + told)) << ::testing::PrintToString(log);
+      EXPECT_TRUE(Contains(log, std::string("save file ") + SaveFileName(lost) + told))
+          << ::testing::PrintToString(log);
     }
   }
   engine::Paths::SetDataDir(dir.path());
