@@ -16,6 +16,7 @@
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/popup_base.h"
+#include "engine/audio.h"
 #include "engine/device.h"
 #include "engine/file_util.h"
 #include "engine/input.h"
@@ -422,9 +423,38 @@ bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& e
     quit_ = true;
     return true;
   }
+  if (cmd == "restart") return Restart(w, error);
   if (IsWidgetCommand(cmd)) return ExecuteWidgetCommand(*game_, w, RestFrom(line.text, tokens, 2), error);
   error = "unknown or unsupported command \"" + cmd + "\"";
   return false;
+}
+
+bool ScenarioDriver::Restart(const std::vector<std::string>& w, std::string& error) {
+  double closed = 0;
+  if (w.size() > 2) return error = "restart takes at most the seconds the game stays closed", false;
+  if (w.size() == 2) {
+    auto s = ParseDouble(w[1]);
+    if (!s || *s < 0) return error = "restart needs seconds", false;
+    closed = *s;
+  }
+  auto* clock = dynamic_cast<engine::TestClock*>(&game_->world().clock());
+  if (!clock) return error = "restart needs the test clock", false;
+  const int64_t utcNow = clock->UtcNowTicks();
+  GameOptions options = game_->options();
+  const std::string version = engine::Device::Get().versionText;
+  // The game ends as the application ends (its shutdown runs), then a new one is made on the
+  // same data folder, as a new run of the program makes it; the device stays as it was.
+  game_.reset();
+  engine::Audio::Get().StopBGM();
+  engine::Audio::Get().playlist.clear();
+  game_ = std::make_unique<Game>(std::move(options));
+  engine::Device::Get().versionText = version;
+  auto next = std::make_unique<engine::TestClock>(utcNow);
+  next->AdvanceSeconds(closed);
+  game_->world().SetClock(std::move(next));
+  engine::Input::Get().Install(game_->world());
+  HttpConnection::ResetSentLog();
+  return true;
 }
 
 int ScenarioDriver::Run(std::istream& script, std::ostream& out, std::ostream& err) {
@@ -436,6 +466,8 @@ int ScenarioDriver::Run(std::istream& script, std::ostream& out, std::ostream& e
     Line line{number, text, {}};
     for (auto& t : Tokenize(text)) line.words.push_back(t.text);
     if (line.words.empty() || line.words[0][0] == '#') continue;
+    // A game that quit itself ends the run, unless the next command starts it again.
+    if (game_->world().quitRequested() && line.words[0] != "restart") break;
     std::string error;
     if (!Execute(line, out, error)) {
       out.flush();
@@ -443,7 +475,6 @@ int ScenarioDriver::Run(std::istream& script, std::ostream& out, std::ostream& e
       return 2;
     }
     out.flush();
-    if (game_->world().quitRequested()) break;
   }
   return failedExpects_ ? 1 : 0;
 }

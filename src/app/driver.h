@@ -38,6 +38,8 @@ class ScenarioDriver {
   bool Condition(const std::vector<std::string>& words, size_t from, size_t to, bool& holds, std::string& got,
                  std::string& error);
   bool Set(const std::vector<std::string>& words, const std::string& rest, std::string& error);
+  // `restart [SECONDS]`: ends the game and makes a new one on the same data folder, SECONDS later.
+  bool Restart(const std::vector<std::string>& words, std::string& error);
   void RunFrames(long count);
   void RunSeconds(double seconds);
 

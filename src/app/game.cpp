@@ -117,6 +117,9 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
 }
 
 Game::~Game() {
+  // Every way out (the quit question, closing the window, the end of a headless run) ends here:
+  // the moment the game closes is what the next start measures the time away from.
+  Scene_Base::StorePauseTime(*world_);
   // Scenes go before the game manager they report to.
   PlayerState::afterAdventureSave = nullptr;
   Analytics::Install(nullptr);

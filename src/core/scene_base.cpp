@@ -98,6 +98,15 @@ void Scene_Base::ShowPopupBook() {
 
 void Scene_Base::ShowOption() { OpenMenuPopup(isOpenedOption, "Popup_Option"); }
 
+void Scene_Base::StorePauseTime(engine::World& world) {
+  const std::string current = world.activeSceneName();
+  if (current.empty() || current == "Scene_Intro") return;
+  auto& prefs = engine::Preferences::Get();
+  const std::string pauseKey(Constants::PrefKey::PAUSE_TIME);
+  if (prefs.HasKey(pauseKey) && !engine::TicksFromText(prefs.GetString(pauseKey, ""))) return;
+  prefs.SetString(pauseKey, engine::TicksToText(world.clock().NowTicks()));
+}
+
 void Scene_Base::OnApplicationFocus(bool focusStatus) {
   engine::World& world = engine::World::Get();
   const std::string current = world.activeSceneName();
@@ -106,6 +115,8 @@ void Scene_Base::OnApplicationFocus(bool focusStatus) {
   PlayerState& p = gm.tplayer;
   Log::Info(std::string(" OnApplicationPause status : ") + (focusStatus ? "True" : "False") +
             " my Gold : " + std::to_string(p.gold));
+  // The time away starts when the focus goes, in every scene and also while the basket is built.
+  if (!focusStatus) StorePauseTime(world);
   if (gm.DontSaveLoad) return;
 
   if (!focusStatus) {

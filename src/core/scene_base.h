@@ -31,6 +31,13 @@ class Scene_Base : public engine::Behaviour, public EventListener {
   void ShowPopupBook();
   void ShowOption();
 
+  // Stores now under "PAUSE_TIME": the moment the game stops being played, from which the next
+  // focus regain measures the time away. Called when the focus goes and when the game ends, so
+  // the credit covers the time away only, never the play before it. Nothing in the intro (no
+  // game is played yet), and a stored value that is not a tick count is left as it is (it keeps
+  // every regain from crediting anything).
+  static void StorePauseTime(engine::World& world);
+
  protected:
   // Registers with the publisher and becomes the current scene.
   void Register();

@@ -15,7 +15,6 @@
 #include "net/http_connection.h"
 #include "net/packet_utility.h"
 #include "net/player_records.h"
-#include "player/local_data_manager.h"
 #include "player/player_state.h"
 
 namespace fw {
@@ -66,18 +65,39 @@ void Scene_Intro::Start() {
     CoroutineManager::PerformWithDelay([] { engine::Audio::Get().PlayBGM("bgm_main"); }, 0.5f);
   }
 
-  if (LocalDataManager::isSavedAllLocal()) {
-    if (LocalDataManager::LoadAllInto(gm.tplayer)) {
-      SetTutorialStep();
-      engine::World::Get().LoadScene("Scene_Tree");
-      return;
-    }
-    // A save file that could not be read (nor its backup) is treated as missing.
-    Log::Warning("the local save files could not all be read; asking the server");
-  }
+  if (StartFromLocalFiles()) return;
   if (httpObject) httpObject->SetActive(true);
   if (googleObject) googleObject->SetActive(true);
   NetworkCheck();
+}
+
+std::string Scene_Intro::StoredPlatformId() {
+  return Preferences::Get().GetString(HttpConnection::kPlatformIdKey, "");
+}
+
+bool Scene_Intro::StartFromLocalFiles() {
+  if (!LocalDataManager::AnySaveOnDevice()) return false;  // a new installation: the first login
+  SavedRecords records = LocalDataManager::LoadAll();
+  if (!records.Lost().empty()) LocalDataManager::FillFromBackupRecord(records);
+  if (const std::vector<SaveFile> lost = records.Lost(); !lost.empty()) {
+    std::string names;
+    for (SaveFile f : lost) names += std::string(names.empty() ? "" : ", ") + SaveFileName(f);
+    if (!StoredPlatformId().empty()) {
+      // The server keeps a copy of the account: it fills the lost records, the rest stays as read.
+      Log::Warning("lost save records (" + names + ") are taken from the server at login; the others stay as read");
+      keptRecords_ = std::move(records);
+      return false;
+    }
+    if (!records.AnyKnown()) {
+      Log::Error("no save file can be read and no platform id is stored; logging in as a new player");
+      return false;
+    }
+    LocalDataManager::FillWithStartValues(records);
+  }
+  LocalDataManager::Apply(records, GameManager::Get().tplayer);
+  SetTutorialStep();
+  engine::World::Get().LoadScene("Scene_Tree");
+  return true;
 }
 
 void Scene_Intro::SetTutorialStep() {
@@ -125,7 +145,7 @@ engine::Routine Scene_Intro::Login() {
   puff::Login login;
   login.set_clientos(puff::ANDROID);
   login.set_deviceuid(engine::Device::Get().uniqueId);
-  login.set_platformid(Preferences::Get().GetString("USER_PLATFORMID", ""));
+  login.set_platformid(StoredPlatformId());
   PacketUtility::AppendValue(packet, login);
   Log::Info("Login platformID : " + login.platformid() + " : " +
             GameManager::Get().tplayer.platformID.value_or(""));
@@ -198,16 +218,27 @@ void Scene_Intro::OnLoginResult(const puff::Packet& packet) {
   if (label_loading) label_loading->text = "Loading data...";
   GameManager& gm = GameManager::Get();
   PlayerState& p = gm.tplayer;
-  p.SetADInfo(FromProto(result->ad()));
-  p.SetAdventureInfo(FromProto(result->adventure()));
-  p.SetBasketInfo(FromProto(result->basket()));
-  p.SetPlayerInfo(FromProto(result->player()));
-  p.SetShopInfo(FromProto(result->shop()));
+  // Records kept from the local files stay as read; the server's copy fills the others.
+  const SavedRecords kept = keptRecords_.value_or(SavedRecords{});
+  if (keptRecords_)
+    for (SaveFile f : kept.Lost())
+      Log::Warning(std::string("save file ") + SaveFileName(f) + " was lost: its record is the server's copy");
+  if (kept.ads) p.SetLocalAdsData(*kept.ads);
+  else p.SetADInfo(FromProto(result->ad()));
+  if (kept.adventure) p.SetLocalAdventureData(*kept.adventure);
+  else p.SetAdventureInfo(FromProto(result->adventure()));
+  if (kept.basket) p.SetLocalBasketData(kept.basket->basketpuff_str, kept.basket->highestpufflevel);
+  else p.SetBasketInfo(FromProto(result->basket()));
+  if (kept.player) p.SetLocalPlayerData(*kept.player);
+  else p.SetPlayerInfo(FromProto(result->player()));
+  if (kept.shop) p.SetLocalShopData(*kept.shop);
+  else p.SetShopInfo(FromProto(result->shop()));
+  keptRecords_.reset();
 
   Preferences& prefs = Preferences::Get();
-  const bool firstLogin = !prefs.HasKey("USER_PLATFORMID") || prefs.GetString("USER_PLATFORMID", "").empty();
+  const bool firstLogin = StoredPlatformId().empty();
   if (firstLogin) gm.Load_UserData();
-  prefs.SetString("USER_PLATFORMID", result->player().platformid());
+  prefs.SetString(HttpConnection::kPlatformIdKey, result->player().platformid());
   SetTutorialStep();
   if (firstLogin) {
     p.SaveAdventureInfo();

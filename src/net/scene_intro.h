@@ -1,12 +1,20 @@
 #pragma once
 // The first scene: restores the sound and timer settings, picks the display language, starts the
-// title music, then reaches the tree scene by the local road (all five save files present) or by
+// title music, then reaches the tree scene by the local road (the save files on the device) or by
 // the server road (network check, Init, version check, Login, first-login saves).
+//
+// A save file that cannot be read (nor its backup) loses its own record only: the records that
+// read are kept, and the lost one is taken from the backup record file when that reads. Still
+// lost with a platform id stored, the login fills only the lost records from the server's reply
+// and the kept ones stay as read; with none stored, a lost record starts from a new player's
+// values. The server road is taken for the whole state only when no record reads at all.
 #include <cstdint>
+#include <optional>
 
 #include "core/scene_base.h"
 #include "engine/routine.h"
 #include "engine/ui/ui_label.h"
+#include "player/local_data_manager.h"
 
 namespace puff {
 class Packet;
@@ -36,10 +44,18 @@ class Scene_Intro : public Scene_Base {
   engine::Routine Login();
   void OnInitResult(const puff::Packet& packet);
   void OnLoginResult(const puff::Packet& packet);
+  // The local road: true when the tree scene is on its way. False for the server road; the
+  // records that read are then kept for the login when some are lost.
+  bool StartFromLocalFiles();
+  // The platform id of the last login on this device; empty when none is stored.
+  static std::string StoredPlatformId();
   void SetTutorialStep();
   // A confirm popup with the text of `key`; `then` runs when the player closes it.
   void Confirm(const char* key, std::function<void()> then);
   void QuitApplication();
+
+  // The records read from the local files, kept over the login that fills the lost ones.
+  std::optional<SavedRecords> keptRecords_;
 
   static Scene_Intro* instance_;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "engine/file_util.h"
 #include "engine/log.h"
@@ -239,23 +240,104 @@ void LocalDataManager::OverwriteLocalDataFromGdrive(const FernwickPlayerData& da
   SaveData(LocalAdsDataFrom(data), adsDataPath());
 }
 
+bool SavedRecords::Has(SaveFile f) const {
+  switch (f) {
+    case SaveFile::Player: return player.has_value();
+    case SaveFile::Shop: return shop.has_value();
+    case SaveFile::Basket: return basket.has_value();
+    case SaveFile::Adventure: return adventure.has_value();
+    case SaveFile::Ads: return ads.has_value();
+  }
+  return false;
+}
+
+std::vector<SaveFile> SavedRecords::Lost() const {
+  std::vector<SaveFile> lost;
+  for (SaveFile f : {SaveFile::Player, SaveFile::Shop, SaveFile::Basket, SaveFile::Adventure, SaveFile::Ads})
+    if (!Has(f)) lost.push_back(f);
+  return lost;
+}
+
 bool LocalDataManager::LoadAllInto(PlayerState& state) {
-  // All five are read even after a failure, so the log names every lost file.
-  auto ads = LoadData<LocalAdsData>(adsDataPath());
-  auto adventure = LoadData<LocalAdventureData>(adventureDataPath());
-  auto basket = LoadData<LocalBasketData>(basketDataPath());
-  auto player = LoadData<LocalPlayerData>(playerDataPath());
-  auto shop = LoadData<LocalShopData>(shopDataPath());
-  if (!ads || !adventure || !basket || !player || !shop) {
+  const SavedRecords records = LoadAll();
+  if (!records.Lost().empty()) {
     Log::Error("the local save files cannot all be read; the player state is left as it was");
     return false;
   }
-  state.SetLocalAdsData(*ads);
-  state.SetLocalAdventureData(*adventure);
-  state.SetLocalBasketData(basket->basketpuff_str, basket->highestpufflevel);
-  state.SetLocalPlayerData(*player);
-  state.SetLocalShopData(*shop);
+  Apply(records, state);
   return true;
+}
+
+bool LocalDataManager::AnySaveOnDevice() {
+  if (rootDataPath().empty()) return false;
+  Flush();
+  for (SaveFile f : {SaveFile::Player, SaveFile::Shop, SaveFile::Basket, SaveFile::Adventure, SaveFile::Ads})
+    if (engine::FileExists(PathOf(f)) || engine::FileExists(PathOf(f) + ".bak")) return true;
+  const std::string& backup = fernwickPlayerDataPath();
+  return engine::FileExists(backup) || engine::FileExists(backup + ".bak");
+}
+
+SavedRecords LocalDataManager::LoadAll() {
+  // All five are read even after a failure, so the log names every lost file.
+  SavedRecords r;
+  auto read = [](auto& into, const std::string& path) {
+    using T = typename std::remove_reference_t<decltype(into)>::value_type;
+    if (auto record = LoadData<T>(path)) into = std::move(*record);
+  };
+  read(r.ads, adsDataPath());
+  read(r.adventure, adventureDataPath());
+  read(r.basket, basketDataPath());
+  read(r.player, playerDataPath());
+  read(r.shop, shopDataPath());
+  return r;
+}
+
+bool LocalDataManager::FillFromBackupRecord(SavedRecords& records) {
+  const std::vector<SaveFile> lost = records.Lost();
+  if (lost.empty()) return true;
+  const std::string& path = fernwickPlayerDataPath();
+  if (path.empty()) return false;
+  if (!engine::FileExists(path) && !engine::FileExists(path + ".bak")) {
+    Log::Warning("no backup record " + path + " to take the lost save records from");
+    return false;
+  }
+  auto backup = LoadData<FernwickPlayerData>(path);
+  if (!backup) return false;  // logged as a lost file
+  for (SaveFile f : lost) {
+    switch (f) {
+      case SaveFile::Player: records.player = LocalPlayerDataFrom(*backup); break;
+      case SaveFile::Shop: records.shop = LocalShopDataFrom(*backup); break;
+      case SaveFile::Basket: records.basket = LocalBasketDataFrom(*backup); break;
+      case SaveFile::Adventure: records.adventure = LocalAdventureDataFrom(*backup); break;
+      case SaveFile::Ads: records.ads = LocalAdsDataFrom(*backup); break;
+    }
+    Log::Warning(std::string("save file ") + SaveFileName(f) +
+                 " was lost: its record is taken from the backup record " + path);
+  }
+  return true;
+}
+
+void LocalDataManager::FillWithStartValues(SavedRecords& records) {
+  const PlayerState fresh;
+  for (SaveFile f : records.Lost()) {
+    switch (f) {
+      case SaveFile::Player: records.player = MakeLocalPlayerData(fresh); break;
+      case SaveFile::Shop: records.shop = MakeLocalShopData(fresh); break;
+      case SaveFile::Basket: records.basket = MakeLocalBasketData(fresh); break;
+      case SaveFile::Adventure: records.adventure = MakeLocalAdventureData(fresh); break;
+      case SaveFile::Ads: records.ads = MakeLocalAdsData(fresh); break;
+    }
+    Log::Error(std::string("save file ") + SaveFileName(f) +
+               " was lost and no copy of it reads: its record starts again from the values of a new player");
+  }
+}
+
+void LocalDataManager::Apply(const SavedRecords& r, PlayerState& state) {
+  if (r.ads) state.SetLocalAdsData(*r.ads);
+  if (r.adventure) state.SetLocalAdventureData(*r.adventure);
+  if (r.basket) state.SetLocalBasketData(r.basket->basketpuff_str, r.basket->highestpufflevel);
+  if (r.player) state.SetLocalPlayerData(*r.player);
+  if (r.shop) state.SetLocalShopData(*r.shop);
 }
 
 void LocalDataManager::Save(const PlayerState& state, std::initializer_list<SaveFile> files) {

@@ -19,7 +19,14 @@
 // it is renamed to "F.corrupt-<n>" (never deleted) and F.bak is read instead; a good F.bak is also
 // copied back to F, so the set of save files stays whole. When neither reads, the load fails
 // and the log names the lost file.
+//
+// The start from the local files reads the five records one by one (`LoadAll`); a record whose
+// file cannot be read, nor its backup, is lost on its own and the others are kept as read. A lost
+// record is taken from the backup record file when that reads (`FillFromBackupRecord`), else it
+// gets the values of a new player (`FillWithStartValues`); the intro decides which, and when the
+// server's copy is asked for instead. Nothing is written here: the tree's start writes all five.
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +39,20 @@ class PlayerState;
 
 enum class SaveFile { Player, Shop, Basket, Adventure, Ads };
 const char* SaveFileName(SaveFile f);  // "player.dat", ...
+
+// The five records of a start from the local files; a record that is not known (yet) is empty.
+struct SavedRecords {
+  std::optional<LocalPlayerData> player;
+  std::optional<LocalShopData> shop;
+  std::optional<LocalBasketData> basket;
+  std::optional<LocalAdventureData> adventure;
+  std::optional<LocalAdsData> ads;
+
+  bool Has(SaveFile file) const;
+  // The files whose record is not known, in the order player, shop, basket, adventure, ads.
+  std::vector<SaveFile> Lost() const;
+  bool AnyKnown() const { return Lost().size() < 5; }
+};
 
 class LocalDataManager {
  public:
@@ -69,6 +90,21 @@ class LocalDataManager {
   // player, shop, and fills the state from them (SetLocalAdsData ... SetLocalShopData). When any
   // one cannot be read (the log names it), returns false and the state is left as it was.
   static bool LoadAllInto(PlayerState& state);
+
+  // Whether anything of a save is on the device: one of the five files, a backup of one, or
+  // the backup record file. A new installation has none.
+  static bool AnySaveOnDevice();
+  // Reads the five files in the order ads, adventure, basket, player, shop, each by the rule of
+  // LoadData; a lost one stays empty (the log names it).
+  static SavedRecords LoadAll();
+  // Takes each lost record from the backup record file ("fernwick_player.dat") and logs it. False
+  // when that file is missing or cannot be read (logged); the records are then left as they were.
+  static bool FillFromBackupRecord(SavedRecords& records);
+  // Gives each lost record the values of a new player, and logs it.
+  static void FillWithStartValues(SavedRecords& records);
+  // Fills the state from the known records, in the order ads, adventure, basket, player, shop
+  // (SetLocalAdsData ... SetLocalShopData); the groups of the empty ones stay as they are.
+  static void Apply(const SavedRecords& records, PlayerState& state);
 
   // Writes the files of the player state in the given order (the save operations of PlayerState).
   static void Save(const PlayerState& state, std::initializer_list<SaveFile> files);

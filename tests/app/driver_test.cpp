@@ -53,7 +53,8 @@ TEST_F(DriverTest, MalformedCommandsAreRefused) {
                           "pref K bool 1", "pref K int 1.5", "get tplayer.nosuchfield", "get",
                           "expect tplayer.gold", "set tplayer.gold lots", "set tplayer.MyGold 5",
                           "set tplayer.myBookInfo[80] true", "call Utility.NoSuch 1", "scene Nowhere",
-                          "localization remove", "localization drop S00141"}) {
+                          "localization remove", "localization drop S00141", "restart x", "restart -5",
+                          "restart 1 2"}) {
     EXPECT_EQ(Run(std::string("start\n") + bad + "\n"), 2) << bad;
     EXPECT_NE(err.str().find("line 2"), std::string::npos) << bad;
   }
@@ -86,6 +87,14 @@ TEST_F(DriverTest, UntilRunsFramesUntilTheConditionOrTheLimit) {
 TEST_F(DriverTest, PreferencesPersistInTheDataFolder) {
   ASSERT_EQ(Run("pref NAME string two words\npref COUNT int 4\n"), 0);
   EXPECT_EQ(Run("expect pref NAME == two words\nexpect pref COUNT == 4\n"), 0) << out.str();
+}
+
+TEST_F(DriverTest, RestartEndsTheGameAndMakesANewOneOnTheSameData) {
+  ASSERT_EQ(Run("pref KEPT int 4\nstart\nset tplayer.gold 5\nrestart 60\nexpect scene == \n"
+                "expect tplayer.gold == 0\nexpect pref KEPT == 4\nstart\nexpect scene == Scene_Intro\n"
+                "restart\nexpect scene == \n"),
+            0)
+      << out.str() << err.str();
 }
 
 }  // namespace

@@ -158,29 +158,71 @@ TEST_F(SceneBaseTest, TheGoldCreditShowsAPopupUnlessAnAdvertJustPlayed) {
   EXPECT_EQ(gm().alerts.size(), 1u);
 }
 
+TEST_F(SceneBaseTest, TheTimeAwayIsMeasuredFromTheLossOfTheFocus) {
+  Enter("Scene_Basket");
+  AddBasketPuff(1, STATE::WORKING);  // a drop of 10 every 5 s, 300 s of away production
+  gm().isWatchAD = true;
+  Away(0, false);  // the reference point
+  // Minutes of play, then 100 s away: the play is not paid again.
+  for (double played : {240.0, 41.0}) {
+    player().gold = 0;
+    clock->AdvanceSeconds(played);
+    Away(100, false);
+    EXPECT_EQ(player().gold, 200) << played;
+  }
+
+  // Also while the basket is being built, the loss is the start of the time away.
+  player().gold = 0;
+  clock->AdvanceSeconds(500);
+  gm().DontSaveLoad = true;
+  world->QueueFocus(false);
+  Frames(1);
+  gm().DontSaveLoad = false;
+  EXPECT_EQ(PauseTime(), engine::TicksToText(clock->NowTicks()));
+  clock->AdvanceSeconds(100);
+  world->QueueFocus(true);
+  Frames(1);
+  EXPECT_EQ(player().gold, 200);
+}
+
 TEST_F(SceneBaseTest, TheAdventureAndTheIntroCreditNothing) {
   Enter("Scene_Explore");
   AddBasketPuff(1, STATE::WORKING);
   engine::Preferences::Get().SetString("PAUSE_TIME", "636188256000000000");
-  Away(3600, false);
+  world->QueueFocus(false);
+  Frames(1);
+  const std::string lost = engine::TicksToText(clock->NowTicks());
+  EXPECT_EQ(PauseTime(), lost);
+  clock->AdvanceSeconds(3600);
+  world->QueueFocus(true);
+  Frames(1);
   EXPECT_EQ(player().gold, 0);
-  EXPECT_EQ(PauseTime(), "636188256000000000");
+  EXPECT_EQ(PauseTime(), lost);  // the regain leaves it as it is
 
-  Enter("Scene_Basket");  // measures from the earlier value: years of absence, one window of gold
+  Enter("Scene_Basket");  // the next absence counts from its own loss
   Away(10, false);
-  EXPECT_EQ(player().gold, 600);
+  EXPECT_EQ(player().gold, 0);
+  Away(100, false);
+  EXPECT_EQ(player().gold, 200);
 
+  // In the intro neither the loss nor the regain touches the value.
   Enter("Scene_Intro");
-  Away(3600);
-  EXPECT_EQ(player().gold, 600);
+  engine::Preferences::Get().SetString("PAUSE_TIME", "636188256000000000");
+  Away(3600, false);
+  EXPECT_EQ(player().gold, 200);
+  EXPECT_EQ(PauseTime(), "636188256000000000");
+  Scene_Base::StorePauseTime(*world);
+  EXPECT_EQ(PauseTime(), "636188256000000000");
 }
 
 TEST_F(SceneBaseTest, BrokenPauseTimeOrAStartOutsideTheIntro) {
   Enter("Scene_Basket");
   AddBasketPuff(1, STATE::WORKING);
   engine::Preferences::Get().SetString("PAUSE_TIME", "yesterday");
-  Away(3600, false);
+  Away(3600, false);  // the loss leaves it too
   EXPECT_EQ(player().gold, 0);
+  EXPECT_EQ(PauseTime(), "yesterday");
+  Scene_Base::StorePauseTime(*world);
   EXPECT_EQ(PauseTime(), "yesterday");
 
   gm().isFromIntro = false;

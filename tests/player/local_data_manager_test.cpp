@@ -432,6 +432,110 @@ TEST_F(LocalDataManagerTest, ALostFileFailsTheStartAndLeavesTheState) {
   EXPECT_EQ(aside, (Names{"filesbasket.dat.bak.corrupt-1", "filesbasket.dat.corrupt-1", "filesbasket.dat.corrupt-2"}));
 }
 
+// Whether the record of file `f` among `r` is the one the state `s` makes.
+bool SameRecord(F f, const SavedRecords& r, const PlayerState& s) {
+  switch (f) {
+    case F::Player: return r.player == MakeLocalPlayerData(s);
+    case F::Shop: return r.shop == MakeLocalShopData(s);
+    case F::Basket: return r.basket == MakeLocalBasketData(s);
+    case F::Adventure: return r.adventure == MakeLocalAdventureData(s);
+    case F::Ads: return r.ads == MakeLocalAdsData(s);
+  }
+  return false;
+}
+
+TEST_F(LocalDataManagerTest, ALostFileLosesItsOwnRecordOnly) {
+  PlayerState saved;
+  StateCases()[0].fill(saved);
+  PlayerState backedUp;  // an older save, as a backup upload keeps it
+  StateCases()[0].fill(backedUp);
+  backedUp.gold = 5;
+  backedUp.makepuff = 9;
+  backedUp.LoadPuffInfo("7,WORKING,0:");
+  backedUp.treePuffCount = 1;
+  backedUp.FreeAdCount = 4;
+  const PlayerState fresh;
+  for (bool withBackupRecord : {true, false}) {
+    for (F lost : kAllFiles) {
+      SCOPED_TRACE(std::string(SaveFileName(lost)) + (withBackupRecord ? ", backup record" : ", no backup record"));
+      engine::testing::TempDir folder;
+      ASSERT_TRUE(folder.ok());
+      engine::Paths::SetDataDir(folder.path());
+      SaveAll(saved);
+      for (F f : kAllFiles) std::filesystem::remove(LocalDataManager::PathOf(f) + ".bak");  // none reads
+      if (withBackupRecord)
+        LocalDataManager::SaveData(MakeFernwickPlayerData(backedUp), LocalDataManager::fernwickPlayerDataPath());
+      ASSERT_TRUE(LocalDataManager::Flush().ok());
+      Put(LocalDataManager::PathOf(lost), "broken");
+      std::vector<std::string> before;
+      for (F f : kAllFiles) before.push_back(Bytes(LocalDataManager::PathOf(f)));
+      LocalDataManager::TakeWritten();
+      TakeLog();
+
+      EXPECT_TRUE(LocalDataManager::AnySaveOnDevice());
+      SavedRecords records = LocalDataManager::LoadAll();
+      EXPECT_EQ(records.Lost(), std::vector<F>{lost});
+      EXPECT_EQ(LocalDataManager::FillFromBackupRecord(records), withBackupRecord);
+      if (!withBackupRecord) {
+        EXPECT_EQ(records.Lost(), std::vector<F>{lost});
+        LocalDataManager::FillWithStartValues(records);
+      }
+      EXPECT_TRUE(records.Lost().empty());
+      for (F f : kAllFiles) {
+        const PlayerState& source = f != lost ? saved : withBackupRecord ? backedUp : fresh;
+        EXPECT_TRUE(SameRecord(f, records, source)) << SaveFileName(f);
+      }
+      PlayerState applied;
+      LocalDataManager::Apply(records, applied);
+      for (F f : kAllFiles) EXPECT_TRUE(SameRecord(f, records, applied)) << "applied " << SaveFileName(f);
+
+      // Nothing written: the files that read are as they were, the broken one is kept aside.
+      EXPECT_TRUE(LocalDataManager::TakeWritten().empty());
+      ASSERT_TRUE(LocalDataManager::Flush().ok());
+      for (size_t i = 0; i < std::size(kAllFiles); ++i) {
+        if (kAllFiles[i] == lost) continue;
+        EXPECT_EQ(Bytes(LocalDataManager::PathOf(kAllFiles[i])), before[i]);
+      }
+      EXPECT_EQ(Bytes(LocalDataManager::PathOf(lost) + ".corrupt-1"), "broken");
+      const auto log = TakeLog();
+      EXPECT_TRUE(Contains(log, "save file lost: " + LocalDataManager::PathOf(lost)));
+      const std::string told = withBackupRecord ? " was lost: its record is taken from the backup record"
+                                                : " was lost and no copy of it reads: its record starts again from "
+                                                  "the values of a new player";
+      EXPECT_TRUE(Contains(log, std::string("save file ") + SaveFileName(lost) + told))
+          << ::testing::PrintToString(log);
+    }
+  }
+  engine::Paths::SetDataDir(dir.path());
+}
+
+TEST_F(LocalDataManagerTest, ABackupRecordThatDoesNotReadFillsNothing) {
+  SaveAll(player());
+  const std::string backup = LocalDataManager::fernwickPlayerDataPath();
+  Put(LocalDataManager::shopDataPath(), "broken");
+  Put(backup, "broken too");
+  SavedRecords records = LocalDataManager::LoadAll();
+  EXPECT_FALSE(LocalDataManager::FillFromBackupRecord(records));
+  EXPECT_EQ(records.Lost(), std::vector<F>{F::Shop});
+  EXPECT_TRUE(records.AnyKnown());
+  EXPECT_EQ(Bytes(backup + ".corrupt-1"), "broken too");  // kept aside, never deleted
+}
+
+TEST_F(LocalDataManagerTest, AnySaveOnTheDeviceCounts) {
+  EXPECT_FALSE(LocalDataManager::AnySaveOnDevice());  // a new installation
+  const std::string backup = LocalDataManager::fernwickPlayerDataPath();
+  const std::string ads = LocalDataManager::adsDataPath();
+  for (const std::string& only : {ads, ads + ".bak", backup, backup + ".bak"}) {
+    SCOPED_TRACE(only);
+    Put(only, "anything");
+    EXPECT_TRUE(LocalDataManager::AnySaveOnDevice());
+    ASSERT_EQ(::unlink(only.c_str()), 0);
+    EXPECT_FALSE(LocalDataManager::AnySaveOnDevice());
+  }
+  Put(ads + ".corrupt-1", "moved aside");
+  EXPECT_FALSE(LocalDataManager::AnySaveOnDevice());
+}
+
 // A save while the disk refuses writes: the save fails with the path and the error, and the files
 // on disk (saves and backups) stay as they were.
 void LocalDataManagerTest::ExpectFailedSaveLosesNothing(const std::function<void()>& block,
