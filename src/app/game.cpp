@@ -116,10 +116,31 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   }
 }
 
+namespace {
+
+// Closing the game in the tree or the basket keeps what was earned since the last save: the gold
+// of the last seconds, a time-away credit, the Puffs just harvested. Not in the intro (the state
+// is not loaded yet), nor in the adventure, whose run saves when it ends.
+void SaveOnClose(World& world) {
+  if (!GameManager::Exists()) return;
+  const std::string scene = world.activeSceneName();
+  if (scene != "Scene_Tree" && scene != "Scene_Basket") return;
+  GameManager& gm = GameManager::Get();
+  if (!gm.isFromIntro) return;
+  // The board is the basket once it is built; while it is being built the player's list is.
+  if (Scene_Basket* basket = Scene_Basket::Get(); basket && !gm.DontSaveLoad) basket->SavePuffData();
+  Log::Info("Save on close");
+  LocalDataManager::Save(gm.tplayer,
+                         {SaveFile::Player, SaveFile::Adventure, SaveFile::Shop, SaveFile::Ads, SaveFile::Basket});
+}
+
+}  // namespace
+
 Game::~Game() {
   // Every way out (the quit question, closing the window, the end of a headless run) ends here:
   // the moment the game closes is what the next start measures the time away from.
   Scene_Base::StorePauseTime(*world_);
+  SaveOnClose(*world_);
   // Scenes go before the game manager they report to.
   PlayerState::afterAdventureSave = nullptr;
   Analytics::Install(nullptr);
