@@ -13,7 +13,7 @@ PACKAGES=(
   # the peer of the save-file codec: a real .NET BinaryFormatter (mono's)
   mono-mcs mono-runtime
   # window, drawing, text, sound; the fonts for Latin, Korean, Japanese and Thai; a virtual screen
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libfontconfig-dev
   fonts-dejavu-core fonts-noto-cjk fonts-thai-tlwg xvfb
   # the server link: protocol, HTTPS client, and the HTTPS server of the transport tests
   libprotobuf-dev protobuf-compiler libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
