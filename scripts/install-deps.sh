@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, every Debian package that building, running and testing Fernwick needs
-# and that is not installed yet. Quiet when nothing is missing.
+# and that is not installed yet. Quiet when nothing is missing; otherwise one line on the terminal,
+# and apt-get's own output goes to the log file named as the first argument (shown if it fails).
 set -euo pipefail
 
 PACKAGES=(
@@ -13,7 +14,7 @@ PACKAGES=(
   # the peer of the save-file codec: a real .NET BinaryFormatter (mono's)
   mono-mcs mono-runtime
   # window, drawing, text, sound; the fonts for Latin, Korean, Japanese and Thai; a virtual screen
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev libfontconfig-dev
   fonts-dejavu-core fonts-noto-cjk fonts-thai-tlwg xvfb
   # the server link: protocol, HTTPS client, and the HTTPS server of the transport tests
   libprotobuf-dev protobuf-compiler libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
@@ -31,9 +32,14 @@ for p in "${PACKAGES[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "install-deps: installing ${missing[*]}"
+LOG=${1:-$(mktemp --suffix=.log /tmp/fernwick-install-deps.XXXXXX)}
+mkdir -p "$(dirname "$LOG")"
+echo "install-deps: installing ${missing[*]} (log in $LOG)"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if ! { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$LOG" 2>&1; then
+  cat "$LOG" >&2
+  echo "install-deps: apt-get failed; the full log is $LOG" >&2
+  exit 1
+fi

@@ -15,7 +15,9 @@
 #include <map>
 #include <set>
 
+#include "app/frame_pacing.h"
 #include "app/game.h"
+#include "app/sound_device.h"
 #include "engine/device.h"
 #include "engine/audio.h"
 #include "engine/input.h"
@@ -144,6 +146,21 @@ class FingerMap {
   std::set<int> used_;
 };
 
+// A renderer that presents in step with the display's refresh where the system offers one: the
+// accelerated renderer first, then the software one, each with vertical sync and then without.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  const Uint32 accelerated = SDL_RENDERER_ACCELERATED, software = SDL_RENDERER_SOFTWARE, vsync = SDL_RENDERER_PRESENTVSYNC;
+  for (const Uint32 flags : {accelerated | vsync, accelerated, software | vsync, software})
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags)) return r;
+  return nullptr;
+}
+
+WindowActivity ActivityOf(SDL_Window* window) {
+  const Uint32 flags = SDL_GetWindowFlags(window);
+  return {(flags & SDL_WINDOW_INPUT_FOCUS) != 0,
+          (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0};
+}
+
 SDL_Surface* ReadRenderer(SDL_Renderer* r) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
@@ -199,7 +216,7 @@ void InstallDesktopDevice() {
 }  // namespace
 
 int RunWindowed(Game& game, const WindowOptions& options) {
-  const Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | (options.sound ? SDL_INIT_AUDIO : 0);
+  const Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
   if (SDL_InitSubSystem(systems) != 0) {
     Log::Error(std::string("window: SDL cannot start: ") + SDL_GetError());
     return 1;
@@ -220,16 +237,19 @@ int RunWindowed(Game& game, const WindowOptions& options) {
     SDL_QuitSubSystem(systems);
     return 1;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = CreateRenderer(window);
   if (!renderer) {
     Log::Error(std::string("window: no renderer: ") + SDL_GetError());
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(systems);
     return 1;
   }
-  if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer, &info) == 0)
-    Log::Info(std::string("window: drawing with the ") + info.name + " renderer");
+  bool vsync = false;
+  if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer, &info) == 0) {
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log::Info(std::string("window: drawing with the ") + info.name + " renderer" +
+              (vsync ? " with vertical sync" : " without vertical sync"));
+  }
 
   engine::World& world = game.world();
   const std::string assets = FindAssetsDir();
@@ -241,25 +261,23 @@ int RunWindowed(Game& game, const WindowOptions& options) {
   // Sound: silent when the device cannot be opened.
   std::unique_ptr<SoundPlayer> sound;
   engine::Audio& audio = engine::Audio::Get();
-  if (options.sound) {
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-      Mix_AllocateChannels(16);
-      sound = std::make_unique<SoundPlayer>(assets);
-      audio.playFX = [&sound](const std::string& id, float v) { sound->PlayFX(id, v); };
-      audio.playBGM = [&sound](const std::string& id, float v) { sound->PlayBGM(id, v); };
-      audio.stopBGM = [&sound] { sound->StopBGM(); };
-    } else {
-      Log::Warning(std::string("window: no sound: ") + Mix_GetError());
-    }
+  const bool soundOpen = options.sound && OpenSoundDevice();
+  if (soundOpen) {
+    sound = std::make_unique<SoundPlayer>(assets);
+    audio.playFX = [&sound](const std::string& id, float v) { sound->PlayFX(id, v); };
+    audio.playBGM = [&sound](const std::string& id, float v) { sound->PlayBGM(id, v); };
+    audio.stopBGM = [&sound] { sound->StopBGM(); };
   }
 
   long frames = 0;
   bool lastFrame = false;
+  bool drawThisFrame = true;
   {
     engine::render::UIRenderer ui(renderer);
     ui.clearColor = {0.07f, 0.08f, 0.1f, 1};
     auto previousDraw = world.hooks().draw;
     world.hooks().draw = [&] {
+      if (!drawThisFrame) return;
       if (previousDraw) previousDraw();
       int w = 0, h = 0;
       SDL_GetRendererOutputSize(renderer, &w, &h);
@@ -275,11 +293,13 @@ int RunWindowed(Game& game, const WindowOptions& options) {
     SDL_StartTextInput();
     if (options.startGame && !game.started()) game.Start();
     FingerMap fingers;
+    FramePacer pacer;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    const Uint64 origin = SDL_GetPerformanceCounter();
+    auto seconds = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - origin) / freq; };
+    double last = 0;
     bool running = true;
     while (running && !world.quitRequested()) {
-      const Uint64 frameStart = SDL_GetPerformanceCounter();
       int winPxW = 1, winPxH = 1, outW = 1, outH = 1;
       SDL_GetWindowSize(window, &winPxW, &winPxH);
       SDL_GetRendererOutputSize(renderer, &outW, &outH);
@@ -345,24 +365,19 @@ int RunWindowed(Game& game, const WindowOptions& options) {
       if (!running) break;
       if (sound) Mix_VolumeMusic(SoundPlayer::Volume128(audio.Volume("BGM")));
 
-      const Uint64 now = SDL_GetPerformanceCounter();
-      double dt = static_cast<double>(now - last) / freq;
+      // The simulation's dt is the real time since the last frame whether or not it is drawn.
+      const double now = seconds();
+      double dt = now - last;
       last = now;
       if (frames == 0) dt = 1.0 / world.targetFrameRate();
       ++frames;
       lastFrame = options.maxFrames > 0 && frames >= options.maxFrames;
+      drawThisFrame = pacer.BeginFrame(ActivityOf(window), now, lastFrame && !options.screenshotPath.empty());
       world.Frame(dt);
       if (lastFrame) break;
 
-      // Keep to the target frame rate: sleep most of what is left, then wait out the rest.
-      const double budget = 1.0 / std::max(1, world.targetFrameRate());
-      const double used = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq;
-      if (used < budget) {
-        const double left = budget - used;
-        if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
-        while (static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / freq < budget) {
-        }
-      }
+      const double wait = pacer.EndFrame(vsync, world.targetFrameRate(), seconds());
+      if (wait >= 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
     }
     SDL_StopTextInput();
     world.hooks().draw = previousDraw;
@@ -372,7 +387,7 @@ int RunWindowed(Game& game, const WindowOptions& options) {
   audio.playBGM = nullptr;
   audio.stopBGM = nullptr;
   sound.reset();
-  if (options.sound) Mix_CloseAudio();
+  if (soundOpen) CloseSoundDevice();
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(systems);

@@ -1,8 +1,10 @@
 #pragma once
 // The windowed game: an SDL2 window in portrait (540 x 960 scaled to fit the screen, resizable),
-// drawn every frame, with mouse and touch input, the Escape (or Android back) key as the back key,
-// text typing for text fields, focus changes, and sound through SDL2_mixer. The main loop feeds
-// the real frame time to the world and keeps to the world's target frame rate.
+// with mouse and touch input, the Escape (or Android back) key as the back key, text typing for
+// text fields, focus changes, and sound through SDL2_mixer (silent without a sound device). The
+// main loop feeds the real frame time to the world at the world's target frame rate; it draws every
+// frame while the window has the focus, a few frames a second without it and none while the window
+// is hidden or minimised (see frame_pacing.h).
 #include <string>
 
 namespace fw::app {

@@ -3,12 +3,17 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "app/window.h"
 #include "engine/audio.h"
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_sprite.h"
 #include "temp_dir.h"
@@ -58,6 +63,44 @@ TEST(Window, RunsFramesDrawsThemAndEndsCleanly) {
   SDL_FreeSurface(png);
   // The sound hooks are gone with the window.
   EXPECT_FALSE(engine::Audio::Get().playFX);
+  engine::Input::Get().Reset();
+}
+
+// ALSA, asked for a device it cannot find, prints each failed step of its search to stderr; the
+// window keeps those off the terminal and writes one line of its own to the log.
+TEST(Window, WithoutASoundDeviceIsSilentAndSaysSoInOneLogLine) {
+  engine::testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::ofstream(dir.File("alsa.conf")) << "pcm.!default { type hw card nosuchcard }\n";
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+  ::setenv("ALSA_CONFIG_PATH", dir.File("alsa.conf").c_str(), 1);
+  GameOptions o;
+  o.shippedDataDir = FW_SOURCE_DATA_DIR;
+  o.dataDir = dir.File("data");
+  o.headless = false;
+  Game game(o);
+  WindowOptions w;
+  w.maxFrames = 2;
+  w.startGame = false;
+  engine::Log::TakeCaptured();
+
+  ::testing::internal::CaptureStderr();
+  const int status = RunWindowed(game, w);
+  const std::string terminal = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("ALSA_CONFIG_PATH");
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(terminal.find("ALSA lib"), std::string::npos) << terminal;
+  const std::vector<std::string> log = engine::Log::TakeCaptured();
+  const auto soundLines = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("sound") != std::string::npos || line.find("ALSA") != std::string::npos;
+  });
+  EXPECT_EQ(soundLines, 1);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.find("no sound device") != std::string::npos && line.find("plays silently") != std::string::npos;
+  })) << ::testing::PrintToString(log);
   engine::Input::Get().Reset();
 }
 
