@@ -8,10 +8,12 @@
 
 #include "app/app_paths.h"
 #include "app/driver_game.h"
+#include "app/driver_table.h"
 #include "app/driver_widgets.h"
 #include "app/fields.h"
 #include "app/utility_calls.h"
 #include "app/window.h"
+#include "core/analytics.h"
 #include "core/design_tables.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
@@ -27,7 +29,6 @@
 #include "engine/render/render_setup.h"
 #include "engine/ticks.h"
 #include "net/http_connection.h"
-#include "net/packet_utility.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
 #include "platform/advert_stand_in.h"
@@ -56,14 +57,6 @@ std::vector<Token> Tokenize(const std::string& line) {
     i = j;
   }
   return out;
-}
-
-// The text of the line from word k on (exactly as written, inner blanks kept).
-std::string RestFrom(const std::string& text, const std::vector<Token>& tokens, size_t k) {
-  if (k >= tokens.size()) return "";
-  std::string rest = text.substr(tokens[k].begin);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
-  return rest;
 }
 
 bool IsOp(const std::string& w) {
@@ -117,9 +110,12 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   Localization::Get().Load();
   Localization::Get().SetLanguage("English");
   RegisterGameDriverHooks();
+  // Each run reads the analytics events it records itself.
+  Analytics::SetCapture(false);
+  Analytics::SetCapture(true);
 }
 
-ScenarioDriver::~ScenarioDriver() = default;
+ScenarioDriver::~ScenarioDriver() { Analytics::SetCapture(false); }
 
 void ScenarioDriver::RunFrames(long count) {
   for (long i = 0; i < count && !game_->world().quitRequested(); ++i) game_->StepFrame();
@@ -135,47 +131,8 @@ bool ScenarioDriver::Evaluate(const std::vector<std::string>& expr, std::string&
     error = "missing expression";
     return false;
   }
-  const std::string& head = expr[0];
-  if (head.rfind("tplayer.", 0) == 0 && expr.size() == 1)
-    return GetPlayerField(GameManager::Get().tplayer, head.substr(8), value, error);
-  if (head.rfind("gm.", 0) == 0 && expr.size() == 1) return GetManagerField(GameManager::Get(), head.substr(3), value, error);
-  if (head == "scene" && expr.size() == 1) {
-    value = game_->world().activeSceneName();
-    return true;
-  }
-  if (head == "popups" && expr.size() == 1) {
-    std::vector<std::string> ids;
-    if (GameManager::Exists())
-      for (auto& a : GameManager::Get().alerts)
-        if (a) ids.push_back(a->gameObject().name);
-    value = Join(ids, ",");
-    return true;
-  }
-  if (head == "pref" && expr.size() == 2) {
-    // A stored preference prints with its own type; an absent one prints empty.
-    auto v = Preferences::Get().Find(expr[1]);
-    if (!v) value.clear();
-    else if (auto* s = std::get_if<std::string>(&*v)) value = *s;
-    else if (auto* i = std::get_if<int32_t>(&*v)) value = std::to_string(*i);
-    else value = FormatNumber(std::get<float>(*v));
-    return true;
-  }
-  if (head == "sent" && expr.size() == 1) {
-    value = Join(HttpConnection::SentTypeNames(), ",");
-    return true;
-  }
-  if (head == "sent.last" && expr.size() == 1) {
-    auto last = HttpConnection::LastSent();
-    value = last ? PacketUtility::ToText(*last) : "";
-    return true;
-  }
-  if (head == "file" && expr.size() == 2) {
-    LocalDataManager::Flush();  // a save still being written counts as written
-    value = engine::FileExists(engine::Paths::PersistentDataPath() + expr[1]) ? "true" : "false";
-    return true;
-  }
-  if (IsWidgetExpression(head)) return EvaluateWidgetExpression(game_->world(), expr, value, error);
-  if (const DriverExpression* game = FindDriverExpression(head); game && expr.size() == 1) return (*game)(value, error);
+  if (const DriverExpressionForm* form = ScenarioDriverTable().FindExpression(expr))
+    return form->evaluate(*game_, expr, value, error);
   error = "unknown expression \"" + Join(expr, " ") + "\"";
   return false;
 }
@@ -211,222 +168,270 @@ bool ScenarioDriver::Set(const std::vector<std::string>& words, const std::strin
   return false;
 }
 
-bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& error) {
-  const auto tokens = Tokenize(line.text);
-  const auto& w = line.words;
-  const std::string& cmd = w[0];
-  auto need = [&](size_t n) {
-    if (w.size() >= n) return true;
-    error = cmd + " needs more arguments";
-    return false;
-  };
+std::string ScenarioDriver::ScriptPath(const std::string& path) const {
+  std::filesystem::path p = path;
+  if (p.is_relative() && !scriptFolder_.empty()) p = std::filesystem::path(scriptFolder_) / p;
+  return p.string();
+}
 
-  if (cmd == "seed") {
-    if (!need(2)) return false;
-    auto v = ParseUInt64(w[1]);
-    if (!v) {
-      error = "seed needs a whole number";
-      return false;
-    }
-    engine::Random::SeedAll(*v);
-    return true;
+bool ScenarioDriver::Execute(const Line& line, std::ostream& out, std::string& error) {
+  const std::string& cmd = line.words[0];
+  const DriverCommand* command = ScenarioDriverTable().FindCommand(cmd);
+  if (!command) {
+    error = "unknown or unsupported command \"" + cmd + "\"";
+    return false;
   }
-  if (cmd == "clock") {
-    if (!need(2)) return false;
-    auto t = engine::ParseIsoDateTime(w[1]);
-    auto* clock = dynamic_cast<engine::TestClock*>(&game_->world().clock());
-    if (!t || !clock) {
-      error = "clock needs YYYY-MM-DDTHH:MM:SS";
-      return false;
-    }
-    clock->SetLocalTicks(*t);
-    return true;
-  }
-  if (cmd == "pref") {
-    if (!need(4)) return false;
-    Preferences& prefs = Preferences::Get();
-    if (w[2] == "int") {
-      auto v = ParseInt32(w[3]);
-      if (!v) return error = "not an int: " + w[3], false;
-      prefs.SetInt(w[1], *v);
-    } else if (w[2] == "float") {
-      auto v = ParseFloat(w[3]);
-      if (!v) return error = "not a float: " + w[3], false;
-      prefs.SetFloat(w[1], *v);
-    } else if (w[2] == "string") {
-      prefs.SetString(w[1], RestFrom(line.text, tokens, 3));
-    } else {
-      error = "pref type must be int, float or string";
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "set") return Set(w, RestFrom(line.text, tokens, 2), error);
-  if (cmd == "savefile") {
-    if (!need(3)) return false;
-    const std::string& name = w[1];
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos)
-      return error = "savefile needs a file name without a folder or \"..\": " + name, false;
-    std::filesystem::path source = RestFrom(line.text, tokens, 2);
-    if (source.is_relative() && !scriptFolder_.empty()) source = std::filesystem::path(scriptFolder_) / source;
-    auto bytes = engine::ReadFile(source.string());
-    if (!bytes) return error = bytes.error(), false;
-    LocalDataManager::Flush();  // a queued save of the same file must not land over the copy
-    if (auto st = engine::WriteFileAtomic(engine::Paths::PersistentDataPath() + name, *bytes); !st)
-      return error = st.error(), false;
-    return true;
-  }
-  if (cmd == "server") {
-    if (!need(2)) return false;
-    if (w[1] == "embedded" && w.size() == 2) {
-      HttpConnection::UseEmbeddedServer();
-      return true;
-    }
-    if (w.size() > 3) return error = "server needs embedded, or URL [CAFILE]", false;
-    std::string caFile;
-    if (w.size() == 3) {
-      std::filesystem::path ca = w[2];
-      if (ca.is_relative() && !scriptFolder_.empty()) ca = std::filesystem::path(scriptFolder_) / ca;
-      caFile = ca.string();
-    }
-    HttpConnection::UseServer(w[1], caFile);
-    return true;
-  }
-  if (cmd == "network") {
-    if (!need(2) || (w[1] != "on" && w[1] != "off")) return error = "network needs on or off", false;
-    engine::Device::Get().networkReachable = w[1] == "on";
-    return true;
-  }
-  if (cmd == "ads") {
-    auto mode = w.size() == 2 ? StandInAdvertising::ParseMode(w[1]) : std::nullopt;
-    auto* ads = StandInAdvertising::Installed();
-    if (!mode) return error = "ads needs ready, notready, fail or skip", false;
-    if (!ads) return error = "ads: the advertising service is not the stand-in", false;
-    ads->SetMode(*mode);
-    return true;
-  }
-  if (cmd == "start") {
-    game_->Start();
-    return true;
-  }
-  if (cmd == "frames") {
-    if (!need(2)) return false;
-    auto n = ParseInt32(w[1]);
-    if (!n || *n < 0) return error = "frames needs a count", false;
-    RunFrames(*n);
-    return true;
-  }
-  if (cmd == "run") {
-    if (!need(2)) return false;
-    auto s = ParseDouble(w[1]);
-    if (!s || *s < 0) return error = "run needs seconds", false;
-    RunSeconds(*s);
-    return true;
-  }
-  if (cmd == "until") {
-    size_t end = w.size();
-    double limit = 30;
-    // A trailing number after the condition's value is the time limit.
-    if (w.size() >= 5) {
-      if (auto s = ParseDouble(w.back()); s && !IsOp(w[w.size() - 2])) {
-        limit = *s;
-        end = w.size() - 1;
-      }
-    }
-    const double stop = game_->world().time() + limit;
-    bool holds = false;
-    std::string got;
-    for (;;) {
-      if (!Condition(w, 1, end, holds, got, error)) return false;
-      if (holds || game_->world().time() + 1e-9 >= stop || game_->world().quitRequested()) break;
-      // A request in flight: give the network a moment of real time before the next frame.
-      if (HttpConnection* net = HttpConnection::Instance(); net && net->inFlight() > 0) net->WaitForActivity(20);
-      game_->StepFrame();
-    }
-    if (!holds) {
-      ++failedExpects_;
-      out << "FAIL " << line.number << ": " << line.text << " (got " << got << ")\n";
-    }
-    return true;
-  }
-  if (cmd == "get") {
-    std::string value;
-    if (!Evaluate(std::vector<std::string>(w.begin() + 1, w.end()), value, error)) return false;
-    out << value << "\n";
-    return true;
-  }
-  if (cmd == "expect") {
-    bool holds = false;
-    std::string got;
-    if (!Condition(w, 1, w.size(), holds, got, error)) return false;
-    if (!holds) {
-      ++failedExpects_;
-      out << "FAIL " << line.number << ": " << line.text << " (got " << got << ")\n";
-    }
-    return true;
-  }
-  if (cmd == "call") {
-    if (!need(2)) return false;
-    std::string result;
-    if (!CallUtility(w[1], std::vector<std::string>(w.begin() + 2, w.end()), result, error)) return false;
-    out << result << "\n";
-    return true;
-  }
-  if (cmd == "log") {
-    LocalDataManager::Flush();  // failed writes are logged by then
-    out << Join(Log::TakeCaptured(), " | ") << "\n";
-    return true;
-  }
-  if (cmd == "scene") {
-    if (!need(2)) return false;
-    if (!game_->world().HasScene(w[1])) return error = "no scene named " + w[1], false;
-    GameManager::Get();
-    game_->world().LoadSceneNow(w[1]);
-    return true;
-  }
-  if (cmd == "focus") {
-    if (!need(2) || (w[1] != "on" && w[1] != "off")) return error = "focus needs on or off", false;
-    game_->world().QueueFocus(w[1] == "on");
-    game_->StepFrame();
-    return true;
-  }
-  if (cmd == "away") {
-    if (!need(2)) return false;
-    auto s = ParseDouble(w[1]);
-    auto* clock = dynamic_cast<engine::TestClock*>(&game_->world().clock());
-    if (!s || *s < 0 || !clock) return error = "away needs seconds", false;
-    game_->world().QueueFocus(false);
-    game_->StepFrame();
-    clock->AdvanceSeconds(*s);
-    game_->world().QueueFocus(true);
-    game_->StepFrame();
-    return true;
-  }
-  if (cmd == "version") {
-    if (!need(2)) return false;
-    engine::Device::Get().versionText = RestFrom(line.text, tokens, 1);
-    return true;
-  }
-  if (cmd == "language") {
-    if (!need(2)) return false;
-    engine::Device::Get().systemLanguage = w[1];
-    return true;
-  }
-  if (cmd == "localization") {
-    // Runs the game without a text: the key is forgotten until the table is read again.
-    if (w.size() != 3 || w[1] != "remove") return error = "localization needs remove KEY", false;
-    Localization::Get().Remove(w[2]);
-    return true;
-  }
-  if (cmd == "quit") {
-    quit_ = true;
-    return true;
-  }
-  if (cmd == "restart") return Restart(w, error);
-  if (IsWidgetCommand(cmd)) return ExecuteWidgetCommand(*game_, w, RestFrom(line.text, tokens, 2), error);
-  error = "unknown or unsupported command \"" + cmd + "\"";
-  return false;
+  std::vector<size_t> begins;
+  for (const auto& t : Tokenize(line.text)) begins.push_back(t.begin);
+  DriverCall call{*this, line.words, out, line.number, line.text, begins};
+  return command->run(call, error);
+}
+
+const DriverTable& ScenarioDriverTable() {
+  static const DriverTable table = [] {
+    DriverTable t;
+    ScenarioDriver::AddRows(t);
+    AddSaveDriverRows(t);
+    AddNetDriverRows(t);
+    AddWidgetDriverRows(t);
+    AddGameDriverRows(t);
+    return t;
+  }();
+  return table;
+}
+
+void ScenarioDriver::AddRows(DriverTable& table) {
+  using S = DriverSection;
+  using O = DriverOutput;
+  auto clockOf = [](ScenarioDriver& d) { return dynamic_cast<engine::TestClock*>(&d.game_->world().clock()); };
+
+  // --- set-up ---
+  table.Add({"seed", "N", "seeds the random sources", S::SetUp, O::Nothing, [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               auto v = ParseUInt64(c.words[1]);
+               if (!v) return error = "seed needs a whole number", false;
+               engine::Random::SeedAll(*v);
+               return true;
+             }});
+  table.Add({"clock", "YYYY-MM-DDTHH:MM:SS",
+             "sets the clock's current local time; from then on it advances with game time", S::SetUp, O::Nothing,
+             [clockOf](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               auto t = engine::ParseIsoDateTime(c.words[1]);
+               auto* clock = clockOf(c.driver);
+               if (!t || !clock) return error = "clock needs YYYY-MM-DDTHH:MM:SS", false;
+               clock->SetLocalTicks(*t);
+               return true;
+             }});
+  table.Add({"pref", "KEY int|float|string VALUE", "stores a preference (strings: the rest of the line)", S::SetUp,
+             O::Nothing, [](DriverCall& c, std::string& error) {
+               if (!c.Need(4, error)) return false;
+               const auto& w = c.words;
+               Preferences& prefs = Preferences::Get();
+               if (w[2] == "int") {
+                 auto v = ParseInt32(w[3]);
+                 if (!v) return error = "not an int: " + w[3], false;
+                 prefs.SetInt(w[1], *v);
+               } else if (w[2] == "float") {
+                 auto v = ParseFloat(w[3]);
+                 if (!v) return error = "not a float: " + w[3], false;
+                 prefs.SetFloat(w[1], *v);
+               } else if (w[2] == "string") {
+                 prefs.SetString(w[1], c.Rest(3));
+               } else {
+                 return error = "pref type must be int, float or string", false;
+               }
+               return true;
+             }});
+  table.Add({"set", "EXPR VALUE",
+             "sets `tplayer.FIELD`, `gm.FIELD` or `field TARGET.NAME`; `tplayer.basket`, `tplayer.book` read a text",
+             S::SetUp, O::Nothing,
+             [](DriverCall& c, std::string& error) { return c.driver.Set(c.words, c.Rest(2), error); }});
+  table.Add({"version", "TEXT", "the application's version text (default: the build's)", S::SetUp, O::Nothing,
+             [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               engine::Device::Get().versionText = c.Rest(1);
+               return true;
+             }});
+  table.Add({"language", "NAME", "the device's system language, e.g. `Korean` (default English)", S::SetUp,
+             O::Nothing, [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               engine::Device::Get().systemLanguage = c.words[1];
+               return true;
+             }});
+  table.Add({"localization", "remove KEY",
+             "runs on without the text of key KEY (each run starts with the shipped table)", S::SetUp,
+             O::Nothing, [](DriverCall& c, std::string& error) {
+               // Runs the game without a text: the key is forgotten until the table is read again.
+               if (c.words.size() != 3 || c.words[1] != "remove") return error = "localization needs remove KEY", false;
+               Localization::Get().Remove(c.words[2]);
+               return true;
+             }});
+
+  // --- running the game ---
+  table.Add({"start", "", "starts the game at \"Scene_Intro\", as the application does", S::Running, O::Nothing,
+             [](DriverCall& c, std::string&) {
+               c.driver.game_->Start();
+               return true;
+             }});
+  table.Add({"scene", "NAME", "loads scene NAME directly (for set-up; the scene's own start runs)", S::Running,
+             O::Nothing, [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               Game& game = *c.driver.game_;
+               if (!game.world().HasScene(c.words[1])) return error = "no scene named " + c.words[1], false;
+               GameManager::Get();
+               game.world().LoadSceneNow(c.words[1]);
+               return true;
+             }});
+  table.Add({"frames", "N", "runs N frames", S::Running, O::Nothing, [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               auto n = ParseInt32(c.words[1]);
+               if (!n || *n < 0) return error = "frames needs a count", false;
+               c.driver.RunFrames(*n);
+               return true;
+             }});
+  table.Add({"run", "SECONDS", "runs frames until SECONDS of game time have passed", S::Running, O::Nothing,
+             [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               auto s = ParseDouble(c.words[1]);
+               if (!s || *s < 0) return error = "run needs seconds", false;
+               c.driver.RunSeconds(*s);
+               return true;
+             }});
+  table.Add({"until", "EXPR OP VALUE [SECONDS]",
+             "runs frames until the condition holds, at most SECONDS of game time (default 30); fails like `expect`",
+             S::Running, O::FailLine, [](DriverCall& c, std::string& error) {
+               ScenarioDriver& d = c.driver;
+               const auto& w = c.words;
+               size_t end = w.size();
+               double limit = 30;
+               // A trailing number after the condition's value is the time limit.
+               if (w.size() >= 5) {
+                 if (auto s = ParseDouble(w.back()); s && !IsOp(w[w.size() - 2])) {
+                   limit = *s;
+                   end = w.size() - 1;
+                 }
+               }
+               const double stop = d.game_->world().time() + limit;
+               bool holds = false;
+               std::string got;
+               for (;;) {
+                 if (!d.Condition(w, 1, end, holds, got, error)) return false;
+                 if (holds || d.game_->world().time() + 1e-9 >= stop || d.game_->world().quitRequested()) break;
+                 // A request in flight: give the network a moment of real time before the next frame.
+                 if (HttpConnection* net = HttpConnection::Instance(); net && net->inFlight() > 0)
+                   net->WaitForActivity(20);
+                 d.game_->StepFrame();
+               }
+               if (!holds) {
+                 ++d.failedExpects_;
+                 c.out << "FAIL " << c.lineNumber << ": " << c.text << " (got " << got << ")\n";
+               }
+               return true;
+             }});
+  table.Add({"focus", "on|off", "one focus change of the application", S::Running, O::Nothing,
+             [](DriverCall& c, std::string& error) {
+               const auto& w = c.words;
+               if (w.size() < 2 || (w[1] != "on" && w[1] != "off")) return error = "focus needs on or off", false;
+               c.driver.game_->world().QueueFocus(w[1] == "on");
+               c.driver.game_->StepFrame();
+               return true;
+             }});
+  table.Add({"away", "SECONDS",
+             "focus lost, the clock moved on by SECONDS with no frame run, focus back",
+             S::Running, O::Nothing, [clockOf](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               auto s = ParseDouble(c.words[1]);
+               auto* clock = clockOf(c.driver);
+               if (!s || *s < 0 || !clock) return error = "away needs seconds", false;
+               Game& game = *c.driver.game_;
+               game.world().QueueFocus(false);
+               game.StepFrame();
+               clock->AdvanceSeconds(*s);
+               game.world().QueueFocus(true);
+               game.StepFrame();
+               return true;
+             }});
+  table.Add({"quit", "", "ends the run (the end of the script does too)", S::Running, O::Nothing,
+             [](DriverCall& c, std::string&) {
+               c.driver.quit_ = true;
+               return true;
+             }});
+  table.Add({"restart", "[SECONDS]",
+             "ends the game as the application does, lets SECONDS pass, makes a new one on the same data (then `start`)",
+             S::Running, O::Nothing,
+             [](DriverCall& c, std::string& error) { return c.driver.Restart(c.words, error); }});
+
+  // --- reading the game ---
+  table.Add({"get", "EXPR", "prints the value of EXPR", S::Reading, O::OneLine, [](DriverCall& c, std::string& error) {
+               std::string value;
+               if (!c.driver.Evaluate(std::vector<std::string>(c.words.begin() + 1, c.words.end()), value, error))
+                 return false;
+               c.out << value << "\n";
+               return true;
+             }});
+  table.Add({"expect", "EXPR OP VALUE",
+             "checks EXPR; OP is `==` `!=` `<` `<=` `>` `>=` `contains`; numbers compare as numbers",
+             S::Reading, O::FailLine, [](DriverCall& c, std::string& error) {
+               bool holds = false;
+               std::string got;
+               if (!c.driver.Condition(c.words, 1, c.words.size(), holds, got, error)) return false;
+               if (!holds) {
+                 ++c.driver.failedExpects_;
+                 c.out << "FAIL " << c.lineNumber << ": " << c.text << " (got " << got << ")\n";
+               }
+               return true;
+             }});
+  table.Add({"call", "Utility.NAME ARG...", "prints the result of a pure helper of `Utility`", S::Reading, O::OneLine,
+             [](DriverCall& c, std::string& error) {
+               if (!c.Need(2, error)) return false;
+               std::string result;
+               if (!CallUtility(c.words[1], std::vector<std::string>(c.words.begin() + 2, c.words.end()), result, error))
+                 return false;
+               c.out << result << "\n";
+               return true;
+             }});
+  table.Add({"log", "", "prints the log lines written since the last `log`, joined with \" | \"", S::Reading,
+             O::OneLine, [](DriverCall& c, std::string&) {
+               LocalDataManager::Flush();  // failed writes are logged by then
+               c.out << Join(Log::TakeCaptured(), " | ") << "\n";
+               return true;
+             }});
+
+  // --- expressions ---
+  table.Add(DriverExpressionForm{"tplayer.", "tplayer.FIELD",
+                                 "a field of the player state (`tplayer.gold`, `tplayer.myBookInfo[3]`, `tplayer.basket`)",
+                                 1, [](Game&, const std::vector<std::string>& e, std::string& value, std::string& error) {
+                                   return GetPlayerField(GameManager::Get().tplayer, e[0].substr(8), value, error);
+                                 }});
+  table.Add(DriverExpressionForm{"gm.", "gm.FIELD",
+                                 "a field of the game manager (`gm.treeSceneTime`, `gm.myEventData.FIELD`)",
+                                 1, [](Game&, const std::vector<std::string>& e, std::string& value, std::string& error) {
+                                   return GetManagerField(GameManager::Get(), e[0].substr(3), value, error);
+                                 }});
+  table.Add(DriverExpressionForm{"scene", "scene", "the current scene's name", 1,
+                                 [](Game& game, const std::vector<std::string>&, std::string& value, std::string&) {
+                                   value = game.world().activeSceneName();
+                                   return true;
+                                 }});
+  table.Add(DriverExpressionForm{"popups", "popups", "the ids of the open popups in opening order", 1,
+                                 [](Game&, const std::vector<std::string>&, std::string& value, std::string&) {
+                                   std::vector<std::string> ids;
+                                   if (GameManager::Exists())
+                                     for (auto& a : GameManager::Get().alerts)
+                                       if (a) ids.push_back(a->gameObject().name);
+                                   value = Join(ids, ",");
+                                   return true;
+                                 }});
+  table.Add(DriverExpressionForm{"pref", "pref KEY", "a stored preference with its own type; empty when absent", 2,
+                                 [](Game&, const std::vector<std::string>& e, std::string& value, std::string&) {
+                                   auto v = Preferences::Get().Find(e[1]);
+                                   if (!v) value.clear();
+                                   else if (auto* s = std::get_if<std::string>(&*v)) value = *s;
+                                   else if (auto* i = std::get_if<int32_t>(&*v)) value = std::to_string(*i);
+                                   else value = FormatNumber(std::get<float>(*v));
+                                   return true;
+                                 }});
 }
 
 bool ScenarioDriver::Restart(const std::vector<std::string>& w, std::string& error) {
@@ -481,17 +486,28 @@ int ScenarioDriver::Run(std::istream& script, std::ostream& out, std::ostream& e
 
 int RunHeadless(const std::vector<std::string>& args, const char* argv0) {
   std::string script, dataDir;
-  bool keep = false;
+  bool keep = false, help = false, markdown = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--headless") continue;
     if (a == "--script" && i + 1 < args.size()) script = args[++i];
     else if (a == "--data-dir" && i + 1 < args.size()) dataDir = args[++i];
     else if (a == "--keep-data") keep = true;
+    else if (a == "--help" || a == "-h") help = true;
+    else if (a == "--markdown") markdown = true;
     else {
       std::cerr << "fernwick: unknown option " << a << "\n";
       return 2;
     }
+  }
+  // The command table; `--markdown` prints it as the tables of docs/driver.md.
+  if (help) {
+    std::cout << ScenarioDriverTable().Help(markdown);
+    return 0;
+  }
+  if (markdown) {
+    std::cerr << "fernwick: --markdown goes with --help\n";
+    return 2;
   }
   if (script.empty()) {
     std::cerr << "fernwick: --headless needs --script FILE (or - for standard input)\n";

@@ -11,6 +11,8 @@
 
 namespace fw::app {
 
+class DriverTable;
+
 class ScenarioDriver {
  public:
   explicit ScenarioDriver(GameOptions options);
@@ -23,8 +25,15 @@ class ScenarioDriver {
   // The folder of the script file: relative file paths in commands (`savefile`) are taken from
   // it. Empty (a script from standard input): from the working folder.
   void SetScriptFolder(std::string folder) { scriptFolder_ = std::move(folder); }
+  const std::string& scriptFolder() const { return scriptFolder_; }
+  // A path written in the script: a relative one is taken from the script's folder.
+  std::string ScriptPath(const std::string& path) const;
 
  private:
+  friend const DriverTable& ScenarioDriverTable();
+  // The driver's own rows of the command table: set-up, running the game, reading it.
+  static void AddRows(DriverTable& table);
+
   struct Line {
     int number;
     std::string text;

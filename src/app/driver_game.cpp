@@ -1,12 +1,18 @@
 #include "app/driver_game.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/driver.h"
+#include "app/driver_table.h"
 #include "app/driver_widgets.h"
 #include "basket/board_puff.h"
 #include "basket/scene_basket.h"
+#include "core/analytics.h"
 #include "core/design_tables.h"
 #include "engine/audio.h"
+#include "platform/advert_stand_in.h"
 #include "tree/cell_puff.h"
 #include "tree/puff_tree_mrg.h"
 #include "tree/scene_tree.h"
@@ -52,19 +58,6 @@ void RegisterGameDriverHooks() {
     if (static_cast<size_t>(*k) >= creatures.size()) return nullptr;
     return &creatures[static_cast<size_t>(*k)]->gameObject();
   });
-  // The levels and the states of the board's creatures, in list order.
-  RegisterDriverExpression("board", [](std::string& value, std::string& error) {
-    return BoardList(value, error, [](const BoardPuff& c) { return std::to_string(c.level()); });
-  });
-  RegisterDriverExpression("board.states", [](std::string& value, std::string& error) {
-    return BoardList(value, error, [](const BoardPuff& c) { return std::string(StateName(c.state())); });
-  });
-  // The sound effects and music started since the last `sounds`, oldest first.
-  RegisterDriverExpression("sounds", [](std::string& value, std::string&) {
-    value.clear();
-    for (const std::string& id : engine::Audio::Get().TakePlayed()) value += (value.empty() ? "" : ",") + id;
-    return true;
-  });
   // The K-th cell of the tree, in filling order.
   RegisterDriverTarget("cell", [](const std::string& arg) -> engine::GameObject* {
     std::string error;
@@ -74,18 +67,85 @@ void RegisterGameDriverHooks() {
     Cell_PUFF* cell = manager->cellPuffs[static_cast<size_t>(*k)];
     return cell ? &cell->gameObject() : nullptr;
   });
+}
+
+namespace {
+
+using Expr = std::vector<std::string>;
+
+// The analytics events recorded since the last reading: "NAME KEY=VALUE ..." each, in the order
+// recorded, joined with " | ".
+std::string TakeAnalytics() {
+  std::string line;
+  for (const auto& e : Analytics::TakeCaptured()) {
+    if (!line.empty()) line += " | ";
+    line += e.name;
+    for (const auto& [key, value] : e.params) line += " " + key + "=" + value;
+  }
+  return line;
+}
+
+}  // namespace
+
+void AddGameDriverRows(DriverTable& table) {
+  table.Add({"ads", "ready|notready|fail|skip|videoonly",
+             "how the advert stand-in answers the next requests (each run starts `ready`)", DriverSection::SetUp,
+             DriverOutput::Nothing, [](DriverCall& c, std::string& error) {
+               auto mode = c.words.size() == 2 ? StandInAdvertising::ParseMode(c.words[1]) : std::nullopt;
+               auto* ads = StandInAdvertising::Installed();
+               if (!mode) return error = "ads needs ready, notready, fail, skip or videoonly", false;
+               if (!ads) return error = "ads: the advertising service is not the stand-in", false;
+               ads->SetMode(*mode);
+               return true;
+             }});
+  table.Add({"analytics", "",
+             "prints the analytics events since the last reading: `NAME KEY=VALUE...`, joined with \" | \"",
+             DriverSection::Reading, DriverOutput::OneLine, [](DriverCall& c, std::string& error) {
+               if (c.words.size() != 1) return error = "analytics takes no arguments", false;
+               c.out << TakeAnalytics() << "\n";
+               return true;
+             }});
+
+  table.Add(DriverExpressionForm{"analytics", "analytics",
+                                 "the analytics events since the last reading, as the command prints them",
+                                 1, [](Game&, const Expr&, std::string& value, std::string&) {
+                                   value = TakeAnalytics();
+                                   return true;
+                                 }});
+  table.Add(DriverExpressionForm{"sounds", "sounds", "the sound ids started since the last `sounds`, oldest first", 1,
+                                 [](Game&, const Expr&, std::string& value, std::string&) {
+                                   value.clear();
+                                   for (const std::string& id : engine::Audio::Get().TakePlayed())
+                                     value += (value.empty() ? "" : ",") + id;
+                                   return true;
+                                 }});
+  // The levels and the states of the board's creatures, in list order.
+  table.Add(DriverExpressionForm{"board", "board", "the levels of the basket board's creatures in list order", 1,
+                                 [](Game&, const Expr&, std::string& value, std::string& error) {
+                                   return BoardList(value, error,
+                                                    [](const BoardPuff& c) { return std::to_string(c.level()); });
+                                 }});
+  table.Add(DriverExpressionForm{"board.states", "board.states", "their states, in the same order", 1,
+                                 [](Game&, const Expr&, std::string& value, std::string& error) {
+                                   return BoardList(value, error, [](const BoardPuff& c) {
+                                     return std::string(StateName(c.state()));
+                                   });
+                                 }});
   // The levels of the Puffs the tree shows, cell by cell ("-" for an empty cell).
-  RegisterDriverExpression("tree", [](std::string& value, std::string& error) {
-    PuffTreeMrg* manager = TreeManager(error);
-    if (!manager) return false;
-    value.clear();
-    for (size_t i = 0; i < manager->cellPuffs.size(); ++i) {
-      const Cell_PUFF* cell = manager->cellPuffs[i];
-      if (i) value += ',';
-      value += cell && cell->holdsPuff() ? std::to_string(cell->puff_level) : "-";
-    }
-    return true;
-  });
+  table.Add(DriverExpressionForm{
+      "tree", "tree",
+      "the levels of the tree's shown Puffs, cell by cell (`-`: empty; 99: the seasonal event item)", 1,
+      [](Game&, const Expr&, std::string& value, std::string& error) {
+        PuffTreeMrg* manager = TreeManager(error);
+        if (!manager) return false;
+        value.clear();
+        for (size_t i = 0; i < manager->cellPuffs.size(); ++i) {
+          const Cell_PUFF* cell = manager->cellPuffs[i];
+          if (i) value += ',';
+          value += cell && cell->holdsPuff() ? std::to_string(cell->puff_level) : "-";
+        }
+        return true;
+      }});
 }
 
 }  // namespace fw::app

@@ -7,12 +7,15 @@
 #include <map>
 
 #include "app/fields.h"
+#include "app/driver.h"
+#include "app/driver_table.h"
 #include "app/game.h"
 #include "core/design_tables.h"
 #include "engine/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/screenshot.h"
 #include "engine/screen.h"
+#include "engine/ui/ui_button.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_draw_order.h"
 #include "engine/ui/ui_input.h"
@@ -112,22 +115,6 @@ GameObject* TopDrawnAt(World& world, engine::Vec2 at) {
 
 }  // namespace
 
-namespace {
-std::map<std::string, DriverExpression>& Expressions() {
-  static std::map<std::string, DriverExpression> expressions;
-  return expressions;
-}
-}  // namespace
-
-void RegisterDriverExpression(const std::string& name, DriverExpression expression) {
-  Expressions()[name] = std::move(expression);
-}
-
-const DriverExpression* FindDriverExpression(const std::string& name) {
-  auto it = Expressions().find(name);
-  return it == Expressions().end() ? nullptr : &it->second;
-}
-
 void RegisterDriverTarget(const std::string& name, DriverTargetResolver resolver) {
   Resolvers()[name] = std::move(resolver);
 }
@@ -197,11 +184,7 @@ engine::Vec2 DriverTargetPoint(GameObject& obj) {
   return {p.x, p.y};
 }
 
-bool IsWidgetExpression(const std::string& head) {
-  return head == "text" || head == "active" || head == "sprite" || head == "fill" || head == "alpha" ||
-         head == "color" || head == "pos" || head == "depth" || head == "field" || head == "top" ||
-         head == "hit";
-}
+namespace {
 
 bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr, std::string& value,
                               std::string& error) {
@@ -303,6 +286,8 @@ bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr
   return false;
 }
 
+}  // namespace
+
 bool SetWidgetField(World& world, const std::string& rest, std::string& error) {
   const size_t space = rest.find(' ');
   const std::string path = rest.substr(0, space);
@@ -326,10 +311,7 @@ bool SetWidgetField(World& world, const std::string& rest, std::string& error) {
   return false;
 }
 
-bool IsWidgetCommand(const std::string& cmd) {
-  return cmd == "tap" || cmd == "press" || cmd == "release" || cmd == "drag" || cmd == "type" || cmd == "choose" ||
-         cmd == "key" || cmd == "screenshot" || cmd == "window";
-}
+namespace {
 
 bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& w, const std::string& rest, std::string& error) {
   World& world = game.world();
@@ -433,6 +415,96 @@ bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& w, const s
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool InvokeButton(World& world, const std::vector<std::string>& w, std::string& error) {
+  const size_t dot = w.size() >= 2 ? w[1].rfind('.') : std::string::npos;
+  if (w.size() < 2 || w.size() > 3 || dot == std::string::npos || dot == 0 || dot + 1 == w[1].size()) {
+    error = "invoke needs TARGET.HANDLER [ARG]";
+    return false;
+  }
+  GameObject* owner = FindDriverTarget(world, w[1].substr(0, dot), error);
+  if (!owner) return false;
+  const std::string handler = w[1].substr(dot + 1);
+  const std::string name = w.size() == 3 ? handler + ":" + w[2] : handler;
+  // The button of that name below the owner; a shown one before a hidden one of the same name.
+  engine::UIButton* found = nullptr;
+  std::vector<std::string> arguments;  // of the buttons "HANDLER:ARG", for the error text
+  bool withoutArgument = false;
+  for (engine::UIButton* b : owner->GetComponentsInChildren<engine::UIButton>(true)) {
+    const std::string& n = b->gameObject().name;
+    if (b->gameObject().removed()) continue;
+    if (n == name && (!found || (!found->gameObject().activeInHierarchy() && b->gameObject().activeInHierarchy())))
+      found = b;
+    if (n == handler) withoutArgument = true;
+    if (n.size() > handler.size() + 1 && n.compare(0, handler.size() + 1, handler + ":") == 0)
+      arguments.push_back(n.substr(handler.size() + 1));
+  }
+  if (!found) {
+    std::string listed;
+    for (const std::string& a : arguments) listed += (listed.empty() ? "" : ", ") + a;
+    if (w.size() == 2 && !arguments.empty()) error = handler + " needs an argument: " + listed;
+    else if (w.size() == 3 && withoutArgument) error = handler + " takes no argument";
+    else if (w.size() == 3 && !arguments.empty()) error = handler + " has no argument " + w[2] + " (" + listed + ")";
+    else error = owner->name + " has no button " + name;
+    return false;
+  }
+  if (!found->gameObject().activeInHierarchy() || !found->isActiveAndEnabled()) {
+    error = "the button " + name + " is hidden";
+    return false;
+  }
+  if (!found->isEnabled) {
+    error = "the button " + name + " is disabled";
+    return false;
+  }
+  found->Click();
+  return true;
+}
+
+void AddWidgetDriverRows(DriverTable& table) {
+  using S = DriverSection;
+  using O = DriverOutput;
+  auto command = [&table](const char* name, const char* args, const char* help, S section) {
+    table.Add({name, args, help, section, O::Nothing, [](DriverCall& c, std::string& error) {
+                 return ExecuteWidgetCommand(c.driver.game(), c.words, c.Rest(2), error);
+               }});
+  };
+  command("window", "W H",
+          "from now on the run is drawn as a window of W x H pixels shows it (default 540 x 960)",
+          S::SetUp);
+  command("tap", "TARGET", "pointer press in the next frame, release in the one after, at TARGET's place",
+          S::Running);
+  command("press", "TARGET", "the press half of `tap` (one frame)", S::Running);
+  command("release", "TARGET", "the release half of `tap` (one frame)", S::Running);
+  command("drag", "TARGET TARGET2", "press on TARGET, move to TARGET2's place over 10 frames, release", S::Running);
+  command("type", "TARGET TEXT", "puts TEXT into the text input TARGET and submits it", S::Running);
+  command("choose", "TARGET TEXT", "picks the entry TEXT of the popup list TARGET", S::Running);
+  command("key", "back", "the device's back key, in the next frame", S::Running);
+  table.Add({"invoke", "TARGET.HANDLER [ARG]",
+             "runs the click handler of button HANDLER (HANDLER:ARG) below TARGET now, even under a popup",
+             S::Running, O::Nothing,
+             [](DriverCall& c, std::string& error) { return InvokeButton(c.driver.game().world(), c.words, error); }});
+  command("screenshot", "FILE", "draws the current frame with the software renderer into a PNG file", S::Running);
+
+  auto expression = [&table](const char* head, const char* form, const char* help) {
+    table.Add(DriverExpressionForm{
+        head, form, help, 0, [](Game& game, const std::vector<std::string>& e, std::string& value, std::string& error) {
+          return EvaluateWidgetExpression(game.world(), e, value, error);
+        }});
+  };
+  expression("text", "text TARGET", "the text of the label (or text input) on or below TARGET");
+  expression("active", "active TARGET", "whether TARGET is there and active in the hierarchy");
+  expression("sprite", "sprite TARGET", "the picture name of the sprite on or below TARGET");
+  expression("fill", "fill TARGET", "the fill amount of that sprite");
+  expression("alpha", "alpha TARGET", "the alpha of TARGET's widget or panel");
+  expression("color", "color TARGET", "the widget's tint as `RRGGBB`");
+  expression("pos", "pos TARGET", "the local position x,y");
+  expression("depth", "depth TARGET", "the panel's depth, else the widget's");
+  expression("field", "field TARGET.NAME", "a field the behaviour on TARGET offers to the driver");
+  expression("top", "top TARGET|X,Y", "the object drawn topmost where a pointer would touch (`none`: nothing)");
+  expression("hit", "hit TARGET|X,Y", "the object a press there reaches (`none`: nothing)");
 }
 
 }  // namespace fw::app

@@ -25,31 +25,25 @@ class Game;
 using DriverTargetResolver = std::function<engine::GameObject*(const std::string& arg)>;
 void RegisterDriverTarget(const std::string& name, DriverTargetResolver resolver);
 
-// A game-specific expression of one word (`tree`, `board`): its value, or false with `error`.
-using DriverExpression = std::function<bool(std::string& value, std::string& error)>;
-void RegisterDriverExpression(const std::string& name, DriverExpression expression);
-// The registered expression of that name, or nullptr.
-const DriverExpression* FindDriverExpression(const std::string& name);
-
 // The object TARGET names, or nullptr with `error` set.
 engine::GameObject* FindDriverTarget(engine::World& world, const std::string& target, std::string& error);
 // Where on screen (in layout units) a pointer touches the object: the centre of its touch area,
 // else of its widget, else its position.
 engine::Vec2 DriverTargetPoint(engine::GameObject& obj);
 
-// `text`, `active`, `sprite`, `fill`, `alpha`, `pos`, `depth`, `field`, and `top` and `hit` (at
-// TARGET or at a point "X,Y": the object drawn topmost there, the object a press there reaches).
-bool IsWidgetExpression(const std::string& head);
-bool EvaluateWidgetExpression(engine::World& world, const std::vector<std::string>& expr, std::string& value,
-                              std::string& error);
+// The rows of the screen's commands (`tap`, `press`, `release`, `drag`, `type`, `choose`, `key`,
+// `screenshot`, `window`, `invoke`) and of the widgets' expressions (`text`, `active`, `sprite`,
+// `fill`, `alpha`, `color`, `pos`, `depth`, `field`, `top`, `hit`) are added by AddWidgetDriverRows
+// (driver_table.h).
+
 // `set field TARGET.NAME VALUE`: `rest` is "TARGET.NAME VALUE".
 bool SetWidgetField(engine::World& world, const std::string& rest, std::string& error);
 
-// `tap`, `press`, `release`, `drag`, `type`, `choose`, `key`, `screenshot`, `window` (the size in
-// pixels of the window the run pretends to draw into: the game's screen size and the screenshots').
-// `rest` is the line's text from its third word on (the TEXT of `type` and `choose`).
-bool IsWidgetCommand(const std::string& cmd);
-bool ExecuteWidgetCommand(Game& game, const std::vector<std::string>& words, const std::string& rest,
-                          std::string& error);
+// `invoke TARGET.HANDLER [ARG]`: runs the click handler of the button below TARGET (TARGET
+// included) that carries the handler's name, "HANDLER" or, with an argument, "HANDLER:ARG"
+// (`invoke Popup_Shop.BuyProduct FasterPuff`), as a click on it does but without a pointer: a popup
+// over the button does not stop it. No frame runs. A button that is hidden or disabled is refused,
+// since no click could reach its handler.
+bool InvokeButton(engine::World& world, const std::vector<std::string>& words, std::string& error);
 
 }  // namespace fw::app

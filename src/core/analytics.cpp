@@ -1,6 +1,7 @@
 #include "core/analytics.h"
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,17 @@ namespace {
 std::unique_ptr<AnalyticsService>& Installed() {
   static std::unique_ptr<AnalyticsService> s;
   return s;
+}
+
+constexpr size_t kMaxCaptured = 10'000;
+
+struct Capture {
+  bool on = false;
+  std::deque<Analytics::Recorded> events;
+};
+Capture& Captured() {
+  static Capture c;
+  return c;
 }
 }  // namespace
 
@@ -35,11 +47,26 @@ void FileAnalytics::LogEvent(const std::string& name, const Params& params) {
 }
 
 void Analytics::LogEvent(const std::string& name, const AnalyticsService::Params& params) {
+  if (Capture& c = Captured(); c.on) {
+    c.events.push_back({name, params});
+    if (c.events.size() > kMaxCaptured) c.events.pop_front();
+  }
   if (auto& s = Installed()) s->LogEvent(name, params);
 }
 
 void Analytics::Install(std::unique_ptr<AnalyticsService> service) { Installed() = std::move(service); }
 
 AnalyticsService* Analytics::service() { return Installed().get(); }
+
+void Analytics::SetCapture(bool on) {
+  Captured().on = on;
+  if (!on) Captured().events.clear();
+}
+
+std::vector<Analytics::Recorded> Analytics::TakeCaptured() {
+  std::deque<Recorded> events;
+  events.swap(Captured().events);
+  return {std::make_move_iterator(events.begin()), std::make_move_iterator(events.end())};
+}
 
 }  // namespace fw

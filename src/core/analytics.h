@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fw {
 
@@ -34,6 +35,16 @@ class Analytics {
   // Installs a service (nullptr: analytics off).
   static void Install(std::unique_ptr<AnalyticsService> service);
   static AnalyticsService* service();
+
+  // While capturing is on (the scenario driver turns it on), every event the game records is also
+  // kept, whether or not a service is installed; the buffer keeps the newest 10,000.
+  struct Recorded {
+    std::string name;
+    AnalyticsService::Params params;
+  };
+  static void SetCapture(bool on);
+  // The events kept since the last call, oldest first; clears the buffer.
+  static std::vector<Recorded> TakeCaptured();
 };
 
 }  // namespace fw

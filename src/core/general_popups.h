@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/popup_base.h"
+#include "engine/field_reflection.h"
 #include "engine/ui/ui_label.h"
 
 namespace fw {
@@ -39,6 +40,7 @@ class Popup_Loading2D : public Popup_Base {
  public:
   double deltaTime = 0;
   bool TimeSet = false;
+  FW_FIELDS_AND(Popup_Base, deltaTime, TimeSet)
 
   // Starts the count-down for a time above 0; nothing otherwise.
   void SetTime(double time);

@@ -65,12 +65,13 @@ const char* StandInAdvertising::ModeName(Mode mode) {
     case Mode::NotReady: return "notready";
     case Mode::Fail: return "fail";
     case Mode::Skip: return "skip";
+    case Mode::VideoOnly: return "videoonly";
   }
   return "ready";
 }
 
 std::optional<StandInAdvertising::Mode> StandInAdvertising::ParseMode(std::string_view name) {
-  for (Mode m : {Mode::Ready, Mode::NotReady, Mode::Fail, Mode::Skip})
+  for (Mode m : {Mode::Ready, Mode::NotReady, Mode::Fail, Mode::Skip, Mode::VideoOnly})
     if (name == ModeName(m)) return m;
   return std::nullopt;
 }
@@ -85,7 +86,10 @@ void StandInAdvertising::SetMode(Mode mode) {
   Log::Info(std::string("Advertisement stand-in mode : ") + ModeName(mode));
 }
 
-bool StandInAdvertising::IsReady(const std::string&) { return mode_ != Mode::NotReady; }
+bool StandInAdvertising::IsReady(const std::string& placement) {
+  if (mode_ == Mode::VideoOnly) return placement == kFallbackPlacement;
+  return mode_ != Mode::NotReady;
+}
 
 bool StandInAdvertising::isShowing() const {
   for (const auto& s : screens_)
@@ -117,7 +121,7 @@ void StandInAdvertising::Open(const std::string& placement, ResultCallback resul
   screen.openedInFrame_ = world->frameCount();
   screen.fps_ = world->targetFrameRate();
   // A placement that is not ready fails as a platform's advert does when asked anyway.
-  if (mode_ == Mode::Fail || mode_ == Mode::NotReady) {
+  if (mode_ == Mode::Fail || mode_ == Mode::NotReady || !IsReady(placement)) {
     screen.failOnly = true;
   } else {
     screen.framesLeft = kCountdownSeconds * screen.fps_;

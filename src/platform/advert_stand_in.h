@@ -16,6 +16,8 @@
 //   NotReady  no placement is ever ready
 //   Fail      Show answers Failed in the next frame, without a screen
 //   Skip      the advert shows and the player skips it after 1 second (Skipped)
+//   VideoOnly only the fallback placement "video" is ready, and its advert is watched to the end;
+//             "rewardedVideo" is never ready (asked anyway, it fails as in NotReady)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,14 +36,17 @@ class AdvertStandInScreen;
 
 class StandInAdvertising : public AdvertisingService {
  public:
-  enum class Mode { Ready, NotReady, Fail, Skip };
+  enum class Mode { Ready, NotReady, Fail, Skip, VideoOnly };
+
+  // The fallback placement, the one ready in VideoOnly.
+  static constexpr const char* kFallbackPlacement = "video";
 
   static constexpr int kCountdownSeconds = 5;
   static constexpr int kSkipAfterSeconds = 1;
   // Above every popup (their depths start at 4101 and grow by 100 per open popup).
   static constexpr int kScreenDepth = 100000;
 
-  // "ready", "notready", "fail", "skip".
+  // "ready", "notready", "fail", "skip", "videoonly".
   static const char* ModeName(Mode mode);
   static std::optional<Mode> ParseMode(std::string_view name);
   // The installed service when it is the stand-in, else nullptr.

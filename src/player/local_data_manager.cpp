@@ -232,6 +232,26 @@ engine::Result<T> LocalDataManager::LoadData(const std::string& path) {
   return engine::Result<T>::Fail("save file lost: " + path + " (" + problem + ")");
 }
 
+template <class T>
+engine::Result<T> LocalDataManager::PeekData(const std::string& path) {
+  if (path.empty()) return engine::Result<T>::Fail("no data folder is set");
+  Flush();
+  std::string problem = "missing";
+  std::string bytes;
+  bool decodeFailed = false;
+  if (engine::FileExists(path)) {
+    auto record = ReadRecord<T>(path, bytes, decodeFailed);
+    if (record) return record;
+    problem = record.error();
+  }
+  if (engine::FileExists(path + ".bak")) {
+    auto record = ReadRecord<T>(path + ".bak", bytes, decodeFailed);
+    if (record) return record;
+    problem += "; backup: " + record.error();
+  }
+  return engine::Result<T>::Fail(problem);
+}
+
 void LocalDataManager::OverwriteLocalDataFromGdrive(const FernwickPlayerData& data) {
   SaveData(LocalPlayerDataFrom(data), playerDataPath());
   SaveData(LocalShopDataFrom(data), shopDataPath());
@@ -375,7 +395,8 @@ std::vector<SaveFile> LocalDataManager::TakeWritten() {
 
 #define FW_SAVE_RECORD(T)                                                              \
   template void LocalDataManager::SaveData<T>(const T&, const std::string&);          \
-  template engine::Result<T> LocalDataManager::LoadData<T>(const std::string&);
+  template engine::Result<T> LocalDataManager::LoadData<T>(const std::string&);        \
+  template engine::Result<T> LocalDataManager::PeekData<T>(const std::string&);
 FW_SAVE_RECORD(LocalPlayerData)
 FW_SAVE_RECORD(LocalShopData)
 FW_SAVE_RECORD(LocalBasketData)

@@ -83,6 +83,10 @@ class LocalDataManager {
   // Reads the record at `path` by the rule above. Defined for the six record types.
   template <class T>
   static engine::Result<T> LoadData(const std::string& path);
+  // The record at `path` as LoadData would read it (the file, else its backup), changing nothing:
+  // no file is moved aside or restored and nothing is logged. For checks from outside the game.
+  template <class T>
+  static engine::Result<T> PeekData(const std::string& path);
   // Writes the five local files from the backup record: player, shop, basket, adventure, ads.
   static void OverwriteLocalDataFromGdrive(const FernwickPlayerData& data);
 

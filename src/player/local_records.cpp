@@ -1,6 +1,7 @@
 #include "player/local_records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -376,6 +377,37 @@ engine::Result<T> Decode(std::string_view bytes) {
   return DecodeRecord<T>(bytes);
 }
 
+namespace {
+
+template <class N>
+std::string NumberText(N v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+template <class T>
+std::vector<std::pair<std::string, std::string>> MemberTexts(const T& record) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Field<T>& f : Schema<T>::Fields()) {
+    std::string text = std::visit(Overloaded{
+                                      [&](std::optional<std::string> T::*m) { return (record.*m).value_or(""); },
+                                      [&](BookArray T::*m) {
+                                        std::string book;
+                                        for (size_t i = 0; i < (record.*m).size(); ++i)
+                                          book += std::string(i ? "," : "") + ((record.*m)[i] ? "true" : "false");
+                                        return book;
+                                      },
+                                      [&](auto m) { return NumberText(record.*m); },
+                                  },
+                                  f.member);
+    out.emplace_back(f.name, std::move(text));
+  }
+  return out;
+}
+
 template <class T>
 const char* RecordClassName() {
   return Schema<T>::kName;
@@ -387,6 +419,13 @@ template engine::Result<LocalBasketData> Decode<LocalBasketData>(std::string_vie
 template engine::Result<LocalAdventureData> Decode<LocalAdventureData>(std::string_view);
 template engine::Result<LocalAdsData> Decode<LocalAdsData>(std::string_view);
 template engine::Result<FernwickPlayerData> Decode<FernwickPlayerData>(std::string_view);
+
+template std::vector<std::pair<std::string, std::string>> MemberTexts(const LocalPlayerData&);
+template std::vector<std::pair<std::string, std::string>> MemberTexts(const LocalShopData&);
+template std::vector<std::pair<std::string, std::string>> MemberTexts(const LocalBasketData&);
+template std::vector<std::pair<std::string, std::string>> MemberTexts(const LocalAdventureData&);
+template std::vector<std::pair<std::string, std::string>> MemberTexts(const LocalAdsData&);
+template std::vector<std::pair<std::string, std::string>> MemberTexts(const FernwickPlayerData&);
 
 template const char* RecordClassName<LocalPlayerData>();
 template const char* RecordClassName<LocalShopData>();

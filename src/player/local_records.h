@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/result.h"
 
@@ -137,6 +139,12 @@ std::string Encode(const FernwickPlayerData& record, const std::string& libraryN
 // library name. Defined for the six record types above.
 template <class T>
 engine::Result<T> Decode(std::string_view bytes);
+
+// The members of a record by their stored names, in stream order, each as text: whole numbers in
+// decimal, floats in shortest round-trip form, a string as it stands (null: empty), the book as its
+// 80 entries "true"/"false" joined with ",". Defined for the six record types above.
+template <class T>
+std::vector<std::pair<std::string, std::string>> MemberTexts(const T& record);
 
 // The class name a record type is stored under ("LocalPlayerData", ...).
 template <class T>

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/driver.h"
+#include "core/analytics.h"
 #include "engine/field_reflection.h"
 #include "engine/input.h"
 #include "engine/resources.h"
@@ -36,11 +37,12 @@ class Scene_Test : public engine::Behaviour {
   bool flag = false;
   std::string nickname;
   std::string language;
+  std::string bought;
   Mood mood = Mood::Calm;
   engine::Vec3 spot{1, 2.5f, 0};
   std::vector<int> levels{1, 2, 3};
   engine::Ref<GameObject> target;
-  FW_FIELDS(clicks, backs, dragged, ratio, flag, nickname, language, mood, spot, levels, target)
+  FW_FIELDS(clicks, backs, dragged, ratio, flag, nickname, language, bought, mood, spot, levels, target)
 
   void Update() override {
     if (engine::Input::GetKeyDown(engine::KeyCode::Back)) ++backs;
@@ -104,6 +106,39 @@ void BuildTestScene(engine::World& w) {
   GameObject& hidden = root.AddChild("obj_hidden");
   hidden.SetActive(false);
   scene.target = hidden.ref();
+
+  // Buttons named by their handler and argument; a purchase reports an analytics event.
+  float x = 60;
+  for (const char* product : {"Gold", "Leaf"}) {
+    GameObject& buy = root.AddChild(std::string("BuyProduct:") + product);
+    buy.localPosition = {x, 100, 0};
+    x += 120;
+    buy.AddComponent<engine::UISprite>().width = 100;
+    buy.AddComponent<engine::UIButton>().onClick.push_back([sceneRef, product] {
+      sceneRef->bought += product;
+      Analytics::LogEvent(product, {{"LEVEL", "2"}, {"AMOUNT", "1"}});
+    });
+  }
+  GameObject& off = root.AddChild("Switched");
+  off.localPosition = {420, 100, 0};
+  off.AddComponent<engine::UISprite>().width = 100;
+  auto& offButton = off.AddComponent<engine::UIButton>();
+  offButton.isEnabled = false;
+  offButton.onClick.push_back([sceneRef] { ++sceneRef->clicks; });
+  hidden.AddChild("Unseen").AddComponent<engine::UIButton>().onClick.push_back([sceneRef] { ++sceneRef->clicks; });
+}
+
+// The test scene under a full-screen shade that takes every touch, as a popup's does.
+void BuildCoveredScene(engine::World& w) {
+  BuildTestScene(w);
+  GameObject& cover = w.CreateObject("Cover");
+  cover.AddComponent<engine::UIPanel>().depth = 50;
+  GameObject& shade = cover.AddChild("shade");
+  shade.localPosition = {270, 480, 0};
+  auto& sprite = shade.AddComponent<engine::UISprite>();
+  sprite.width = 2000;
+  sprite.height = 2000;
+  shade.AddComponent<engine::UIBoxCollider>();
 }
 
 class DriverWidgetsTest : public ::testing::Test {
@@ -120,13 +155,15 @@ class DriverWidgetsTest : public ::testing::Test {
     engine::Input::Get().Reset();
     std::filesystem::remove_all(dir);
   }
-  int Run(const std::string& script) {
+  int Run(const std::string& script, const std::string& scene = "Scene_Test", bool analytics = true) {
     GameOptions o;
     o.shippedDataDir = FW_SOURCE_DATA_DIR;
     o.dataDir = (dir / "data").string();
+    o.settings.analytics = analytics;
     ScenarioDriver driver(o);
     driver.game().world().RegisterScene("Scene_Test", BuildTestScene);
-    std::istringstream in("scene Scene_Test\n" + script);
+    driver.game().world().RegisterScene("Scene_Covered", BuildCoveredScene);
+    std::istringstream in("scene " + scene + "\n" + script);
     out.str("");
     err.str("");
     return driver.Run(in, out, err);
@@ -223,6 +260,71 @@ TEST_F(DriverWidgetsTest, GameTargetsComeFromTheirResolver) {
   EXPECT_EQ(out.str(), "shop_icon_gold_1\n");
   EXPECT_EQ(Run("get sprite #probe[9]\n"), 2);
   RegisterDriverTarget("probe", nullptr);
+}
+
+TEST_F(DriverWidgetsTest, InvokeRunsAButtonsHandlerAtOnceEvenUnderACover) {
+  // Under the shade a tap reaches the shade, not the button; invoke reaches the handler, in no frame.
+  EXPECT_EQ(Run("expect hit Btn_item1 == shade\n"
+                "tap Btn_item1\n"
+                "expect field Scene_Test.clicks == 0\n"
+                "invoke Scene_Test.Btn_item1\n"
+                "expect field Scene_Test.clicks == 1\n"
+                "invoke Scene_Test.BuyProduct Leaf\n"
+                "invoke Scene_Test.BuyProduct Gold\n"
+                "expect field Scene_Test.bought == LeafGold\n"
+                "invoke Btn_item1.Btn_item1\n"
+                "expect field Scene_Test.clicks == 2\n",
+                "Scene_Covered"),
+            0)
+      << out.str() << err.str();
+}
+
+TEST_F(DriverWidgetsTest, InvokeRefusesWhatNoClickCouldReach) {
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  for (const Case& c : {
+           Case{"invoke Scene_Test", "invoke needs TARGET.HANDLER [ARG]"},
+           Case{"invoke Scene_Test.", "invoke needs TARGET.HANDLER [ARG]"},
+           Case{"invoke .Btn_item1", "invoke needs TARGET.HANDLER [ARG]"},
+           Case{"invoke Scene_Test.BuyProduct Gold more", "invoke needs TARGET.HANDLER [ARG]"},
+           Case{"invoke Nowhere.Btn_item1", "no object named Nowhere"},
+           Case{"invoke Scene_Test.Nothing", "Scene_Test has no button Nothing"},
+           Case{"invoke Panel_A.Btn_item1", "Panel_A has no button Btn_item1"},  // only below TARGET
+           Case{"invoke Scene_Test.BuyProduct", "BuyProduct needs an argument: Gold, Leaf"},
+           Case{"invoke Scene_Test.BuyProduct Silver", "BuyProduct has no argument Silver (Gold, Leaf)"},
+           Case{"invoke Scene_Test.Btn_item1 7", "Btn_item1 takes no argument"},
+           Case{"invoke Scene_Test.Unseen", "the button Unseen is hidden"},
+           Case{"invoke Scene_Test.Switched", "the button Switched is disabled"},
+       }) {
+    EXPECT_EQ(Run(std::string(c.line) + "\nexpect field Scene_Test.clicks == 0\n"), 2) << c.line;
+    EXPECT_NE(err.str().find("line 2: " + std::string(c.why)), std::string::npos) << c.line << ": " << err.str();
+  }
+}
+
+TEST_F(DriverWidgetsTest, AnalyticsTellsTheEventsSinceTheLastReading) {
+  for (bool service : {true, false}) {  // with the file service installed and with analytics turned off
+    SCOPED_TRACE(service);
+    ASSERT_EQ(Run("analytics\n"
+                  "tap BuyProduct:Gold\n"
+                  "tap BuyProduct:Leaf\n"
+                  "tap BuyProduct:Gold\n"
+                  "analytics\n"
+                  "analytics\n"
+                  "invoke Scene_Test.BuyProduct Leaf\n"
+                  "expect analytics == Leaf AMOUNT=1 LEVEL=2\n"
+                  "get analytics\n",
+                  "Scene_Test", service),
+              0)
+        << out.str() << err.str();
+    EXPECT_EQ(out.str(), "\nGold AMOUNT=1 LEVEL=2 | Leaf AMOUNT=1 LEVEL=2 | Gold AMOUNT=1 LEVEL=2\n\n\n");
+  }
+  // A new run does not see the events of the one before.
+  Analytics::LogEvent("Stray");
+  ASSERT_EQ(Run("get analytics\n"), 0);
+  EXPECT_EQ(out.str(), "\n");
+  EXPECT_EQ(Run("analytics now\n"), 2);
 }
 
 // --- the field tables themselves ---

@@ -88,6 +88,32 @@ TEST_F(AdvertStandInTest, EachModeAnswersOnceInItsFrameAndHoldsForTheNextRequest
   }
 }
 
+TEST_F(AdvertStandInTest, VideoOnlyReadiesOnlyTheFallbackPlacement) {
+  ads->SetMode(Mode::VideoOnly);
+  EXPECT_FALSE(ads->IsReady("rewardedVideo"));
+  EXPECT_TRUE(ads->IsReady("video"));
+  EXPECT_FALSE(ads->IsReady("interstitial"));
+
+  // The fallback shows its screen and is watched to the end, with nobody told.
+  ads->Show("video");
+  ASSERT_NE(Screen(), nullptr);
+  EXPECT_NE(world->Find("SkipAd"), nullptr);
+  EXPECT_TRUE(ads->isShowing());
+  Frames(299);
+  EXPECT_NE(Screen(), nullptr);
+  Frames(1);
+  EXPECT_EQ(Screen(), nullptr);
+  EXPECT_FALSE(ads->isShowing());
+
+  // The rewarded placement, asked anyway, fails in the next frame without a screen.
+  const int64_t shownIn = world->frameCount();
+  Show("rewardedVideo");
+  EXPECT_EQ(world->Find("SkipAd"), nullptr);
+  Frames(1);
+  EXPECT_EQ(results, std::vector<ShowResult>{ShowResult::Failed});
+  EXPECT_EQ(answerFrames, std::vector<int64_t>{shownIn + 1});
+}
+
 // Asks for an advert from inside a frame, in its first fixed step.
 struct Requester : engine::Behaviour {
   std::function<void()> request;
@@ -224,7 +250,8 @@ TEST_F(AdvertStandInTest, ModesGoByTheDriversNames) {
     std::optional<Mode> mode;
   };
   for (const Case& c : {Case{"ready", Mode::Ready}, Case{"notready", Mode::NotReady}, Case{"fail", Mode::Fail},
-                        Case{"skip", Mode::Skip}, Case{"Ready", std::nullopt}, Case{"", std::nullopt},
+                        Case{"skip", Mode::Skip}, Case{"videoonly", Mode::VideoOnly}, Case{"Ready", std::nullopt},
+                        Case{"", std::nullopt}, Case{"video", std::nullopt},
                         Case{"skipped", std::nullopt}}) {
     EXPECT_EQ(StandInAdvertising::ParseMode(c.name), c.mode) << c.name;
     if (c.mode) {

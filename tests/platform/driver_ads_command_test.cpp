@@ -52,7 +52,8 @@ TEST_F(DriverAdsCommandTest, AdsSetsTheModeAndEachRunStartsReady) {
     Mode mode;
   };
   for (const Case& c : {Case{"ads notready", Mode::NotReady}, Case{"ads fail", Mode::Fail}, Case{"ads skip", Mode::Skip},
-                        Case{"ads ready", Mode::Ready}, Case{"ads skip", Mode::Skip}}) {
+                        Case{"ads ready", Mode::Ready}, Case{"ads videoonly", Mode::VideoOnly},
+                        Case{"ads skip", Mode::Skip}}) {
     ASSERT_EQ(Run(std::string(c.line) + "\n"), 0) << c.line << err.str();
     EXPECT_EQ(CurrentMode(), c.mode) << c.line;
   }
@@ -63,9 +64,9 @@ TEST_F(DriverAdsCommandTest, AdsSetsTheModeAndEachRunStartsReady) {
 
 TEST_F(DriverAdsCommandTest, BadArgumentsAreRefusedAndChangeNothing) {
   ASSERT_EQ(Run("ads fail\n"), 0);
-  for (const char* line : {"ads\n", "ads maybe\n", "ads ready now\n", "ads READY\n"}) {
+  for (const char* line : {"ads\n", "ads maybe\n", "ads ready now\n", "ads READY\n", "ads video\n", "ads videoonly x\n"}) {
     EXPECT_EQ(Run(line), 2) << line;
-    EXPECT_NE(err.str().find("ads needs ready, notready, fail or skip"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("ads needs ready, notready, fail, skip or videoonly"), std::string::npos) << err.str();
     EXPECT_EQ(CurrentMode(), Mode::Fail) << line;
   }
 }
