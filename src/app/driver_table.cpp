@@ -100,7 +100,7 @@ std::string DriverTable::Help(bool markdown) const {
       for (const auto& c : commands_)
         if (c.section == s)
           out += "| `" + Cell(Usage(c)) + "` | " + Cell(c.help) + " |" +
-                 (c.output == DriverOutput::Nothing ? "" : " " + std::string(OutputText(c.output)) + " ") + "|\n";
+                 " " + (c.output == DriverOutput::Nothing ? "" : std::string(OutputText(c.output)) + " ") + "|\n";
       out += "\n";
     }
     out += "### Expressions (`get`, `expect`, `until`)\n\n| expression | value |\n|---|---|\n";
