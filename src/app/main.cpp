@@ -16,7 +16,8 @@ namespace {
 
 void Usage() {
   std::cout << "usage: fernwick [--data-dir DIR] [--frames N] [--screenshot FILE.png | --screenshot DIR]\n"
-               "       fernwick --headless --script FILE [--data-dir DIR] [--keep-data]\n";
+               "       fernwick --headless --script FILE [--data-dir DIR] [--keep-data]\n"
+               "       fernwick --headless --help [--markdown]   (the scenario driver's commands)\n";
 }
 
 }  // namespace
