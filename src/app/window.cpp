@@ -21,15 +21,15 @@
 #include "app/frame_pacing.h"
 #include "app/game.h"
 #include "app/sound_device.h"
-#include "engine/device.h"
 #include "engine/audio.h"
+#include "engine/device.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
-#include "engine/screen.h"
 #include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/ui_renderer.h"
+#include "engine/screen.h"
 #include "engine/world.h"
 
 namespace fw::app {
@@ -239,7 +239,8 @@ class GameSound {
 // A renderer that presents in step with the display's refresh where the system offers one: the
 // accelerated renderer first, then the software one, each with vertical sync and then without.
 RendererHandle CreateRenderer(SDL_Window* window) {
-  const Uint32 accelerated = SDL_RENDERER_ACCELERATED, software = SDL_RENDERER_SOFTWARE, vsync = SDL_RENDERER_PRESENTVSYNC;
+  const Uint32 accelerated = SDL_RENDERER_ACCELERATED, software = SDL_RENDERER_SOFTWARE,
+               vsync = SDL_RENDERER_PRESENTVSYNC;
   for (const Uint32 flags : {accelerated | vsync, accelerated, software | vsync, software})
     if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags)) return RendererHandle(r);
   return nullptr;
@@ -247,9 +248,9 @@ RendererHandle CreateRenderer(SDL_Window* window) {
 
 // The game's window and its renderer.
 struct GameWindow {
-  WindowHandle window;      // declared first: destroyed after its renderer
+  WindowHandle window;  // declared first: destroyed after its renderer
   RendererHandle renderer;
-  bool vsync = false;       // presenting waits for the display's refresh
+  bool vsync = false;  // presenting waits for the display's refresh
 };
 
 // Opens the window in portrait, 540 x 960 scaled to fit the usable part of the screen, with its

@@ -26,9 +26,7 @@ bool UIPanel::IsVisible(Vec2 worldPoint) const {
 
 float UIPanel::finalAlpha() const { return UIFinalAlpha(gameObject()); }
 
-void UIPanel::NotifyClipMoved() {
-  NotifyListeners(onClipMove, *this, "clip move listener", *this);
-}
+void UIPanel::NotifyClipMoved() { NotifyListeners(onClipMove, *this, "clip move listener", *this); }
 
 UIPanel* UIPanel::Find(const GameObject& obj) {
   for (const GameObject* o = &obj; o; o = o->parent())
