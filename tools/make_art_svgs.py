@@ -608,16 +608,8 @@ def make_panels():
 # ---- tree scene ----------------------------------------------------------------------------
 
 TREE_W, TREE_H = 540, 720
-# Where the Puffs hang, in filling order, in the tree picture's own pixels (x right, y down).
-# Point k shows from tree level k - 1 on (capacity = level + 2); see CheckTreeBranch.
-HANG_POINTS = [(215, 268), (325, 268), (270, 196),        # crown of the trunk (always)
-               (128, 338),                                  # left bough (branch 1, then 2)
-               (412, 338),                                  # right bough (branch 3)
-               (70, 300),                                   # end of the left bough (branch 2)
-               (108, 470), (432, 470),                      # low boughs (branches 4, 5)
-               (160, 176), (380, 176),                      # high clusters (branches 6, 7)
-               (270, 96),                                   # top (branch 8)
-               (56, 410), (484, 410)]                       # outer sprigs (branches 9, 10)
+# The Puffs hang where TreeLayout::kCells (src/tree/scene_tree_build.cpp) puts them; the
+# boughs drawn below reach those points.
 
 
 def canopy(cx, cy, r, seed, flowers=2):

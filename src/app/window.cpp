@@ -12,21 +12,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "app/frame_pacing.h"
 #include "app/game.h"
 #include "app/sound_device.h"
-#include "engine/device.h"
 #include "engine/audio.h"
+#include "engine/device.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
-#include "engine/screen.h"
 #include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/ui_renderer.h"
+#include "engine/screen.h"
 #include "engine/world.h"
 
 namespace fw::app {
@@ -146,13 +149,135 @@ class FingerMap {
   std::set<int> used_;
 };
 
+// Self-cleaning SDL handles.
+struct DestroyWindow {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct DestroyRenderer {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct FreeSurface {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using WindowHandle = std::unique_ptr<SDL_Window, DestroyWindow>;
+using RendererHandle = std::unique_ptr<SDL_Renderer, DestroyRenderer>;
+using SurfaceHandle = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+// SDL's subsystems, started for the lifetime of this object.
+class SdlSubsystems {
+ public:
+  explicit SdlSubsystems(Uint32 systems) : systems_(systems), started_(SDL_InitSubSystem(systems) == 0) {}
+  ~SdlSubsystems() {
+    if (started_) SDL_QuitSubSystem(systems_);
+  }
+  SdlSubsystems(const SdlSubsystems&) = delete;
+  SdlSubsystems& operator=(const SdlSubsystems&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  Uint32 systems_;
+  bool started_;
+};
+
+// Typed text arrives as SDL_TEXTINPUT events while this object lives.
+class TextInput {
+ public:
+  TextInput() { SDL_StartTextInput(); }
+  ~TextInput() { SDL_StopTextInput(); }
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+};
+
+// A hook of the world replaced while this object lives; the one it replaced comes back after.
+template <class Hook>
+class ScopedHook {
+ public:
+  ScopedHook(Hook& slot, Hook replacement) : slot_(slot), previous_(std::move(slot)) { slot_ = std::move(replacement); }
+  ~ScopedHook() { slot_ = std::move(previous_); }
+  ScopedHook(const ScopedHook&) = delete;
+  ScopedHook& operator=(const ScopedHook&) = delete;
+  const Hook& previous() const { return previous_; }
+
+ private:
+  Hook& slot_;
+  Hook previous_;
+};
+
+// The sound device and the game's sounds for the lifetime of this object, feeding the engine's
+// audio hooks; silent (hooks left empty) when sound is off or the device cannot be opened.
+class GameSound {
+ public:
+  GameSound(bool wanted, const std::string& assets) : open_(wanted && OpenSoundDevice()) {
+    if (!open_) return;
+    player_ = std::make_unique<SoundPlayer>(assets);
+    engine::Audio& audio = engine::Audio::Get();
+    audio.playFX = [this](const std::string& id, float v) { player_->PlayFX(id, v); };
+    audio.playBGM = [this](const std::string& id, float v) { player_->PlayBGM(id, v); };
+    audio.stopBGM = [this] { player_->StopBGM(); };
+  }
+  ~GameSound() {
+    engine::Audio& audio = engine::Audio::Get();
+    audio.playFX = nullptr;
+    audio.playBGM = nullptr;
+    audio.stopBGM = nullptr;
+    player_.reset();
+    if (open_) CloseSoundDevice();
+  }
+  GameSound(const GameSound&) = delete;
+  GameSound& operator=(const GameSound&) = delete;
+
+  // The music follows the game's music volume as it changes.
+  void FollowVolume() {
+    if (player_) Mix_VolumeMusic(SoundPlayer::Volume128(engine::Audio::Get().Volume("BGM")));
+  }
+
+ private:
+  bool open_;
+  std::unique_ptr<SoundPlayer> player_;
+};
+
 // A renderer that presents in step with the display's refresh where the system offers one: the
 // accelerated renderer first, then the software one, each with vertical sync and then without.
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-  const Uint32 accelerated = SDL_RENDERER_ACCELERATED, software = SDL_RENDERER_SOFTWARE, vsync = SDL_RENDERER_PRESENTVSYNC;
+RendererHandle CreateRenderer(SDL_Window* window) {
+  const Uint32 accelerated = SDL_RENDERER_ACCELERATED, software = SDL_RENDERER_SOFTWARE,
+               vsync = SDL_RENDERER_PRESENTVSYNC;
   for (const Uint32 flags : {accelerated | vsync, accelerated, software | vsync, software})
-    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags)) return r;
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags)) return RendererHandle(r);
   return nullptr;
+}
+
+// The game's window and its renderer.
+struct GameWindow {
+  WindowHandle window;  // declared first: destroyed after its renderer
+  RendererHandle renderer;
+  bool vsync = false;  // presenting waits for the display's refresh
+};
+
+// Opens the window in portrait, 540 x 960 scaled to fit the usable part of the screen, with its
+// renderer; nothing (and the reason in the log) when either cannot be made.
+std::optional<GameWindow> OpenWindow(const std::string& title) {
+  int winH = 960;
+  if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100)
+    winH = std::min(960, static_cast<int>(usable.h * 0.92));
+  const int winW = winH * 540 / 960;
+  GameWindow out;
+  out.window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW, winH,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!out.window) {
+    Log::Error(std::string("window: cannot open a window: ") + SDL_GetError());
+    return std::nullopt;
+  }
+  out.renderer = CreateRenderer(out.window.get());
+  if (!out.renderer) {
+    Log::Error(std::string("window: no renderer: ") + SDL_GetError());
+    return std::nullopt;
+  }
+  if (SDL_RendererInfo info; SDL_GetRendererInfo(out.renderer.get(), &info) == 0) {
+    out.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log::Info(std::string("window: drawing with the ") + info.name + " renderer" +
+              (out.vsync ? " with vertical sync" : " without vertical sync"));
+  }
+  return out;
 }
 
 WindowActivity ActivityOf(SDL_Window* window) {
@@ -161,16 +286,195 @@ WindowActivity ActivityOf(SDL_Window* window) {
           (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0};
 }
 
-SDL_Surface* ReadRenderer(SDL_Renderer* r) {
+SurfaceHandle ReadRenderer(SDL_Renderer* r) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (s && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
-    SDL_FreeSurface(s);
-    return nullptr;
-  }
+  SurfaceHandle s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (s && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) return nullptr;
   return s;
 }
+
+// Where window coordinates land in the layout this frame: the window's size in points, the
+// renderer's in pixels (larger on a high-density display) and the camera over those pixels.
+struct ViewMapping {
+  int windowW = 1, windowH = 1, outputW = 1, outputH = 1;
+  engine::render::ViewCamera camera;
+
+  static ViewMapping Of(const GameWindow& w) {
+    ViewMapping m;
+    SDL_GetWindowSize(w.window.get(), &m.windowW, &m.windowH);
+    SDL_GetRendererOutputSize(w.renderer.get(), &m.outputW, &m.outputH);
+    m.camera = engine::render::ViewCamera(m.outputW, m.outputH);
+    return m;
+  }
+  // A point in window coordinates (mouse events) in layout units.
+  engine::Vec2 ToLayout(float x, float y) const {
+    return camera.ScreenToLayout({x * static_cast<float>(outputW) / static_cast<float>(std::max(windowW, 1)),
+                                  y * static_cast<float>(outputH) / static_cast<float>(std::max(windowH, 1))});
+  }
+  // A touch point (fractions of the window) in layout units.
+  engine::Vec2 TouchToLayout(float fx, float fy) const {
+    return ToLayout(fx * static_cast<float>(windowW), fy * static_cast<float>(windowH));
+  }
+};
+
+// Hands SDL's events to the engine: the pointer (the left mouse button or touch fingers), the back,
+// Return and Backspace keys, typed text and focus changes.
+class EventPump {
+ public:
+  EventPump(engine::World& world, engine::Input& input) : world_(world), input_(input) {}
+
+  // Every waiting event; false when the window was closed (SDL_QUIT, which SIGTERM also sends).
+  bool Pump(const ViewMapping& view) {
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) open = false;
+      else Handle(e, view);
+    }
+    return open;
+  }
+
+ private:
+  void Handle(const SDL_Event& e, const ViewMapping& view) {
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world_.QueueFocus(true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world_.QueueFocus(false);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        const engine::Vec2 p = view.ToLayout(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        if (e.type == SDL_MOUSEBUTTONDOWN) input_.QueuePointerDown(p);
+        else input_.QueuePointerUp(p);
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        input_.QueuePointerMove(view.ToLayout(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: Finger(e.type, e.tfinger, view.TouchToLayout(e.tfinger.x, e.tfinger.y)); break;
+      case SDL_KEYDOWN: Key(e.key.keysym.sym); break;
+      case SDL_TEXTINPUT: input_.QueueText(e.text.text); break;
+      default: break;
+    }
+  }
+
+  void Finger(Uint32 type, const SDL_TouchFingerEvent& f, engine::Vec2 p) {
+    if (type == SDL_FINGERDOWN) {
+      input_.QueuePointerDown(p, fingers_.Down(f.fingerId));
+    } else if (const int id = fingers_.Find(f.fingerId); id >= 0) {
+      if (type == SDL_FINGERMOTION) {
+        input_.QueuePointerMove(p, id);
+      } else {
+        input_.QueuePointerUp(p, id);
+        fingers_.Up(f.fingerId);
+      }
+    }
+  }
+
+  void Key(SDL_Keycode key) {
+    switch (key) {
+      case SDLK_ESCAPE:
+      case SDLK_AC_BACK: input_.QueueKey(engine::KeyCode::Back); break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: input_.QueueKey(engine::KeyCode::Return); break;
+      case SDLK_BACKSPACE: input_.QueueKey(engine::KeyCode::Backspace); break;
+      default: break;
+    }
+  }
+
+  engine::World& world_;
+  engine::Input& input_;
+  FingerMap fingers_;
+};
+
+// The main loop: every frame the events, then the world's frame with the real time since the last
+// one, drawn (through the world's draw hook) when the pacer says so, then a sleep until the next.
+class FrameLoop {
+ public:
+  FrameLoop(Game& game, GameWindow& window, const WindowOptions& options, GameSound& sound)
+      : game_(game),
+        world_(game.world()),
+        window_(window),
+        options_(options),
+        sound_(sound),
+        events_(world_, engine::Input::Get()),
+        ui_(window.renderer.get()),
+        drawHook_(world_.hooks().draw, [this] { Draw(); }) {
+    ui_.clearColor = {0.07f, 0.08f, 0.1f, 1};
+  }
+
+  // Until the window is closed, the game quits or the frame count is reached.
+  void Run() {
+    if (options_.startGame && !game_.started()) game_.Start();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 origin = SDL_GetPerformanceCounter();
+    auto seconds = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - origin) / freq; };
+    double last = 0;
+    long frames = 0;
+    while (!world_.quitRequested()) {
+      const ViewMapping view = ViewMapping::Of(window_);
+      {
+        const auto area = view.camera.visibleArea();
+        engine::Screen::SetSize(area.width(), area.height());
+      }
+      if (!events_.Pump(view)) break;
+      sound_.FollowVolume();
+
+      // The simulation's dt is the real time since the last frame whether or not it is drawn.
+      const double now = seconds();
+      double dt = now - last;
+      last = now;
+      if (frames == 0) dt = 1.0 / world_.targetFrameRate();
+      ++frames;
+      lastFrame_ = options_.maxFrames > 0 && frames >= options_.maxFrames;
+      drawThisFrame_ = pacer_.BeginFrame(ActivityOf(window_.window.get()), now, lastFrame_ && wantsScreenshot());
+      world_.Frame(dt);
+      if (lastFrame_) break;
+
+      const double wait = pacer_.EndFrame(window_.vsync, world_.targetFrameRate(), seconds());
+      if (wait >= 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    }
+  }
+
+ private:
+  bool wantsScreenshot() const { return !options_.screenshotPath.empty(); }
+
+  // The world's draw step: the hook that was there first, then the widgets, the screenshot of the
+  // last frame when one is asked for, and the presenting.
+  void Draw() {
+    if (!drawThisFrame_) return;
+    if (drawHook_.previous()) drawHook_.previous()();
+    SDL_Renderer* renderer = window_.renderer.get();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    ui_.Draw(world_, engine::render::ViewCamera(w, h));
+    if (lastFrame_ && wantsScreenshot()) {
+      const SurfaceHandle shot = ReadRenderer(renderer);
+      if (auto st = engine::render::SavePng(shot.get(), options_.screenshotPath); !st) Log::Error(st.error());
+    }
+    SDL_RenderPresent(renderer);
+  }
+
+  Game& game_;
+  engine::World& world_;
+  GameWindow& window_;
+  const WindowOptions& options_;
+  GameSound& sound_;
+  EventPump events_;
+  FramePacer pacer_;
+  bool lastFrame_ = false;
+  bool drawThisFrame_ = true;
+  // Made in this order and undone in the reverse one: typing stops, the draw hook is given back,
+  // then the widget renderer goes.
+  engine::render::UIRenderer ui_;
+  ScopedHook<std::function<void()>> drawHook_;
+  TextInput textInput_;
+};
 
 }  // namespace
 
@@ -216,181 +520,24 @@ void InstallDesktopDevice() {
 }  // namespace
 
 int RunWindowed(Game& game, const WindowOptions& options) {
-  const Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-  if (SDL_InitSubSystem(systems) != 0) {
+  const SdlSubsystems sdl(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (!sdl.started()) {
     Log::Error(std::string("window: SDL cannot start: ") + SDL_GetError());
     return 1;
   }
   InstallDesktopDevice();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  std::optional<GameWindow> window = OpenWindow(options.title);
+  if (!window) return 1;
 
-  // Portrait, 540 x 960 scaled to fit the usable part of the screen.
-  int winH = 960;
-  if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 100)
-    winH = std::min(960, static_cast<int>(usable.h * 0.92));
-  const int winW = winH * 540 / 960;
-  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, winW,
-                                        winH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    Log::Error(std::string("window: cannot open a window: ") + SDL_GetError());
-    SDL_QuitSubSystem(systems);
-    return 1;
-  }
-  SDL_Renderer* renderer = CreateRenderer(window);
-  if (!renderer) {
-    Log::Error(std::string("window: no renderer: ") + SDL_GetError());
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(systems);
-    return 1;
-  }
-  bool vsync = false;
-  if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer, &info) == 0) {
-    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    Log::Info(std::string("window: drawing with the ") + info.name + " renderer" +
-              (vsync ? " with vertical sync" : " without vertical sync"));
-  }
-
-  engine::World& world = game.world();
   const std::string assets = FindAssetsDir();
   if (assets.empty()) Log::Warning("window: no assets folder found; sprites show placeholders");
   engine::render::InstallUIServices(assets);
-  engine::Input& input = engine::Input::Get();
-  input.Install(world);
-
-  // Sound: silent when the device cannot be opened.
-  std::unique_ptr<SoundPlayer> sound;
-  engine::Audio& audio = engine::Audio::Get();
-  const bool soundOpen = options.sound && OpenSoundDevice();
-  if (soundOpen) {
-    sound = std::make_unique<SoundPlayer>(assets);
-    audio.playFX = [&sound](const std::string& id, float v) { sound->PlayFX(id, v); };
-    audio.playBGM = [&sound](const std::string& id, float v) { sound->PlayBGM(id, v); };
-    audio.stopBGM = [&sound] { sound->StopBGM(); };
-  }
-
-  long frames = 0;
-  bool lastFrame = false;
-  bool drawThisFrame = true;
-  {
-    engine::render::UIRenderer ui(renderer);
-    ui.clearColor = {0.07f, 0.08f, 0.1f, 1};
-    auto previousDraw = world.hooks().draw;
-    world.hooks().draw = [&] {
-      if (!drawThisFrame) return;
-      if (previousDraw) previousDraw();
-      int w = 0, h = 0;
-      SDL_GetRendererOutputSize(renderer, &w, &h);
-      ui.Draw(world, engine::render::ViewCamera(w, h));
-      if (lastFrame && !options.screenshotPath.empty()) {
-        SDL_Surface* shot = ReadRenderer(renderer);
-        if (auto st = engine::render::SavePng(shot, options.screenshotPath); !st) Log::Error(st.error());
-        if (shot) SDL_FreeSurface(shot);
-      }
-      SDL_RenderPresent(renderer);
-    };
-
-    SDL_StartTextInput();
-    if (options.startGame && !game.started()) game.Start();
-    FingerMap fingers;
-    FramePacer pacer;
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    const Uint64 origin = SDL_GetPerformanceCounter();
-    auto seconds = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - origin) / freq; };
-    double last = 0;
-    bool running = true;
-    while (running && !world.quitRequested()) {
-      int winPxW = 1, winPxH = 1, outW = 1, outH = 1;
-      SDL_GetWindowSize(window, &winPxW, &winPxH);
-      SDL_GetRendererOutputSize(renderer, &outW, &outH);
-      const engine::render::ViewCamera cam(outW, outH);
-      {
-        const auto area = cam.visibleArea();
-        engine::Screen::SetSize(area.width(), area.height());
-      }
-      auto toLayout = [&](float x, float y) {
-        return cam.ScreenToLayout({x * static_cast<float>(outW) / static_cast<float>(std::max(winPxW, 1)),
-                                   y * static_cast<float>(outH) / static_cast<float>(std::max(winPxH, 1))});
-      };
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-          case SDL_QUIT: running = false; break;
-          case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.QueueFocus(true);
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) world.QueueFocus(false);
-            break;
-          case SDL_MOUSEBUTTONDOWN:
-          case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (e.type == SDL_MOUSEBUTTONDOWN)
-              input.QueuePointerDown(toLayout(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            else
-              input.QueuePointerUp(toLayout(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            break;
-          case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            input.QueuePointerMove(toLayout(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-            break;
-          case SDL_FINGERDOWN:
-          case SDL_FINGERUP:
-          case SDL_FINGERMOTION: {
-            const engine::Vec2 p = toLayout(e.tfinger.x * static_cast<float>(winPxW), e.tfinger.y * static_cast<float>(winPxH));
-            if (e.type == SDL_FINGERDOWN) {
-              input.QueuePointerDown(p, fingers.Down(e.tfinger.fingerId));
-            } else if (const int id = fingers.Find(e.tfinger.fingerId); id >= 0) {
-              if (e.type == SDL_FINGERMOTION) {
-                input.QueuePointerMove(p, id);
-              } else {
-                input.QueuePointerUp(p, id);
-                fingers.Up(e.tfinger.fingerId);
-              }
-            }
-            break;
-          }
-          case SDL_KEYDOWN:
-            switch (e.key.keysym.sym) {
-              case SDLK_ESCAPE:
-              case SDLK_AC_BACK: input.QueueKey(engine::KeyCode::Back); break;
-              case SDLK_RETURN:
-              case SDLK_KP_ENTER: input.QueueKey(engine::KeyCode::Return); break;
-              case SDLK_BACKSPACE: input.QueueKey(engine::KeyCode::Backspace); break;
-              default: break;
-            }
-            break;
-          case SDL_TEXTINPUT: input.QueueText(e.text.text); break;
-          default: break;
-        }
-      }
-      if (!running) break;
-      if (sound) Mix_VolumeMusic(SoundPlayer::Volume128(audio.Volume("BGM")));
-
-      // The simulation's dt is the real time since the last frame whether or not it is drawn.
-      const double now = seconds();
-      double dt = now - last;
-      last = now;
-      if (frames == 0) dt = 1.0 / world.targetFrameRate();
-      ++frames;
-      lastFrame = options.maxFrames > 0 && frames >= options.maxFrames;
-      drawThisFrame = pacer.BeginFrame(ActivityOf(window), now, lastFrame && !options.screenshotPath.empty());
-      world.Frame(dt);
-      if (lastFrame) break;
-
-      const double wait = pacer.EndFrame(vsync, world.targetFrameRate(), seconds());
-      if (wait >= 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
-    }
-    SDL_StopTextInput();
-    world.hooks().draw = previousDraw;
-  }
-
-  audio.playFX = nullptr;
-  audio.playBGM = nullptr;
-  audio.stopBGM = nullptr;
-  sound.reset();
-  if (soundOpen) CloseSoundDevice();
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(systems);
+  engine::Input::Get().Install(game.world());
+  GameSound sound(options.sound, assets);
+  FrameLoop loop(game, *window, options, sound);
+  loop.Run();
   return 0;
 }
 

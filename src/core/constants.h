@@ -5,10 +5,6 @@
 namespace fw {
 
 struct Constants {
-  struct RemoteKey {
-    static constexpr std::string_view CHRISTMAS_EVENT = "CHRISTMAS_EVENT";
-    static constexpr std::string_view CHRISTMAS_PROBABILITY = "CHRISTMAS_PROBABILITY";
-  };
   struct ADInfo {
     static constexpr double AD_WAIT_TIME = 14.0;
   };
@@ -16,15 +12,9 @@ struct Constants {
     static constexpr std::string_view USER_DATA = "USER_DATA";
     static constexpr std::string_view PUFF_DATA = "PUFF_DATA";
     static constexpr std::string_view PAUSE_TIME = "PAUSE_TIME";
-    static constexpr std::string_view USER_PLATFORMID = "USER_PLATFORMID";
   };
   struct GameInfo {
-    static constexpr float NORMAL_CREAT_PUFF_TIME = 2.0f;
-    static constexpr int MAX_BASKET_CAPACITY = 10;
     static constexpr int MAX_PUFF_TREE = 13;
-    static constexpr int BRICK_ATTACK = 20;
-    static constexpr int BOTTOM_ATTACK = 100;
-    static constexpr float WAIT_TIME_FOR_START = 5.5f;
   };
   struct ShopKey {
     static constexpr std::string_view MAKE_PUFF = "MAKEPUFF";
@@ -40,7 +30,6 @@ struct Constants {
     static constexpr std::string_view REDUCE_BIRD_DAMAGE = "REDUCEBIRDDAMAGE";
     static constexpr std::string_view PLUS_HEART = "PLUSHEART";
   };
-  struct Options {};
 };
 
 }  // namespace fw

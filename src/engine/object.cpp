@@ -1,76 +1,19 @@
 #include "engine/object.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "engine/behaviour.h"
+#include "engine/transform.h"
 #include "engine/world.h"
 
 namespace fw::engine {
-
-namespace {
-
-// 2D affine transform (rotation about z, scale, translation); z is carried as a plain offset.
-struct Affine {
-  float a = 1, b = 0, c = 0, d = 1;  // [a c; b d]
-  float tx = 0, ty = 0, tz = 0;
-
-  static Affine Of(const GameObject& o) {
-    const float rad = o.localEulerAngles.z * std::numbers::pi_v<float> / 180.f;
-    const float cs = std::cos(rad), sn = std::sin(rad);
-    Affine m;
-    m.a = cs * o.localScale.x;
-    m.b = sn * o.localScale.x;
-    m.c = -sn * o.localScale.y;
-    m.d = cs * o.localScale.y;
-    m.tx = o.localPosition.x;
-    m.ty = o.localPosition.y;
-    m.tz = o.localPosition.z;
-    return m;
-  }
-  Affine operator*(const Affine& r) const {
-    Affine m;
-    m.a = a * r.a + c * r.b;
-    m.b = b * r.a + d * r.b;
-    m.c = a * r.c + c * r.d;
-    m.d = b * r.c + d * r.d;
-    m.tx = a * r.tx + c * r.ty + tx;
-    m.ty = b * r.tx + d * r.ty + ty;
-    m.tz = tz + r.tz;
-    return m;
-  }
-  Vec3 Apply(Vec3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, p.z + tz}; }
-  bool Invert(Affine& out) const {
-    const float det = a * d - b * c;
-    if (std::fabs(det) < 1e-12f) return false;
-    out.a = d / det;
-    out.b = -b / det;
-    out.c = -c / det;
-    out.d = a / det;
-    out.tx = -(out.a * tx + out.c * ty);
-    out.ty = -(out.b * tx + out.d * ty);
-    out.tz = -tz;
-    return true;
-  }
-};
-
-Affine WorldMatrix(const GameObject* o) {
-  Affine m;
-  std::vector<const GameObject*> chain;
-  for (; o; o = o->parent()) chain.push_back(o);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m * Affine::Of(**it);
-  return m;
-}
-
-}  // namespace
 
 GameObject::GameObject(std::string n, World* world) : name(std::move(n)), world_(world) {}
 
 GameObject::~GameObject() = default;
 
 Vec3 GameObject::position() const {
-  return parent_ ? WorldMatrix(parent_).Apply(localPosition) : localPosition;
+  return parent_ ? Transform2D::World(*parent_).ApplyWithZ(localPosition) : localPosition;
 }
 
 void GameObject::SetPosition(Vec3 world) {
@@ -78,8 +21,8 @@ void GameObject::SetPosition(Vec3 world) {
     localPosition = world;
     return;
   }
-  Affine inv;
-  if (WorldMatrix(parent_).Invert(inv)) localPosition = inv.Apply(world);
+  Transform2D inv;
+  if (Transform2D::World(*parent_).Invert(inv)) localPosition = inv.ApplyWithZ(world);
 }
 
 Vec2 GameObject::lossyScale() const {

@@ -20,7 +20,8 @@ namespace fw::engine {
 class World;
 class UISprite;
 class UILabel;
-struct UIMatrix;
+struct Transform2D;
+using UIMatrix = Transform2D;  // as in engine/ui/ui_transform.h
 }  // namespace fw::engine
 
 namespace fw::engine::render {

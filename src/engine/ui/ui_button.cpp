@@ -1,9 +1,7 @@
 #include "engine/ui/ui_button.h"
 
-#include <exception>
-
-#include "engine/log.h"
 #include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/ui/ui_sprite.h"
 
 namespace fw::engine {
@@ -77,15 +75,7 @@ void UIButton::Click() {
   if (!isEnabled || !isActiveAndEnabled()) return;
   UIButton* before = current;
   current = this;
-  auto listeners = onClick;
-  for (auto& f : listeners) {
-    if (!f) continue;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      Log::Error("onClick of " + DebugName() + " failed: " + e.what());
-    }
-  }
+  NotifyListeners(onClick, *this, "onClick");
   current = before;
 }
 

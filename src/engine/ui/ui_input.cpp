@@ -1,10 +1,8 @@
 #include "engine/ui/ui_input.h"
 
-#include <exception>
-
-#include "engine/log.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_listeners.h"
 
 namespace fw::engine {
 
@@ -54,15 +52,7 @@ void UIInput::Submit() { Fire(onSubmit, "onSubmit"); }
 void UIInput::Fire(std::vector<std::function<void()>>& listeners, const char* what) {
   UIInput* before = current;
   current = this;
-  auto copy = listeners;
-  for (auto& f : copy) {
-    if (!f) continue;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      Log::Error(std::string(what) + " of " + DebugName() + " failed: " + e.what());
-    }
-  }
+  NotifyListeners(listeners, *this, what);
   current = before;
 }
 

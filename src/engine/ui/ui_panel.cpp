@@ -1,9 +1,6 @@
 #include "engine/ui/ui_panel.h"
 
-#include <exception>
-#include <string>
-
-#include "engine/log.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/ui/ui_widget.h"
 
 namespace fw::engine {
@@ -29,18 +26,7 @@ bool UIPanel::IsVisible(Vec2 worldPoint) const {
 
 float UIPanel::finalAlpha() const { return UIFinalAlpha(gameObject()); }
 
-void UIPanel::NotifyClipMoved() {
-  // A listener may add or remove listeners; walk a copy.
-  auto listeners = onClipMove;
-  for (auto& f : listeners) {
-    if (!f) continue;
-    try {
-      f(*this);
-    } catch (const std::exception& e) {
-      Log::Error(std::string("clip move listener of ") + DebugName() + " failed: " + e.what());
-    }
-  }
-}
+void UIPanel::NotifyClipMoved() { NotifyListeners(onClipMove, *this, "clip move listener", *this); }
 
 UIPanel* UIPanel::Find(const GameObject& obj) {
   for (const GameObject* o = &obj; o; o = o->parent())

@@ -1,12 +1,11 @@
 #include "engine/ui/ui_popup_list.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "engine/input.h"
-#include "engine/log.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_label.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_tools.h"
@@ -148,15 +147,7 @@ bool UIPopupList::Select(const std::string& item) {
   LateUpdate();
   UIPopupList* before = current;
   current = this;
-  auto listeners = onChange;
-  for (auto& f : listeners) {
-    if (!f) continue;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      Log::Error("onChange of " + DebugName() + " failed: " + e.what());
-    }
-  }
+  NotifyListeners(onChange, *this, "onChange");
   current = before;
   return true;
 }

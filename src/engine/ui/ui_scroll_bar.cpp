@@ -1,10 +1,9 @@
 #include "engine/ui/ui_scroll_bar.h"
 
 #include <algorithm>
-#include <exception>
 
-#include "engine/log.h"
 #include "engine/ui/ui_collider.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/ui/ui_widget.h"
 
 namespace fw::engine {
@@ -32,15 +31,7 @@ void UIScrollBar::SetValue(float v) {
   ForceUpdate();
   UIScrollBar* before = current;
   current = this;
-  auto listeners = onChange;
-  for (auto& f : listeners) {
-    if (!f) continue;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      Log::Error("onChange of " + DebugName() + " failed: " + e.what());
-    }
-  }
+  NotifyListeners(onChange, *this, "onChange");
   current = before;
 }
 

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
-#include "engine/log.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_scroll_bar.h"
 #include "engine/ui/ui_spring_panel.h"
@@ -15,18 +14,6 @@ namespace fw::engine {
 namespace {
 
 float Len(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-void Fire(std::vector<std::function<void()>>& listeners, const Behaviour& owner, const char* what) {
-  auto copy = listeners;
-  for (auto& f : copy) {
-    if (!f) continue;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      Log::Error(std::string(what) + " of " + owner.DebugName() + " failed: " + e.what());
-    }
-  }
-}
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
@@ -270,7 +257,7 @@ void UIScrollView::Press(bool down) {
   currentMomentum = dragEffect == DragEffect::None ? Vec2{} : currentMomentum * (momentumAmount / 35.f);
   if (dragging_) {
     dragging_ = false;
-    Fire(onDragFinished, *this, "onDragFinished");
+    NotifyListeners(onDragFinished, *this, "onDragFinished");
   }
   bool springing = false;
   if (restrictWithinPanel && dragEffect == DragEffect::MomentumAndSpring && Len(ConstrainOffset()) > 0.001f) {
@@ -280,7 +267,7 @@ void UIScrollView::Press(bool down) {
   gliding_ = Len(currentMomentum) >= 1.f;
   if (!gliding_ && !springing) {
     currentMomentum = {};
-    Fire(onStoppedMoving, *this, "onStoppedMoving");
+    NotifyListeners(onStoppedMoving, *this, "onStoppedMoving");
   }
 }
 
@@ -291,7 +278,7 @@ void UIScrollView::Drag(Vec2 worldDelta) {
   if (offset.x == 0 && offset.y == 0) return;
   if (!dragging_) {
     dragging_ = true;
-    Fire(onDragStarted, *this, "onDragStarted");
+    NotifyListeners(onDragStarted, *this, "onDragStarted");
   }
   // Past the content's edge a drag moves the content half as far: it feels held back.
   if (restrictWithinPanel && dragEffect == DragEffect::MomentumAndSpring && Len(ConstrainOffset()) > 1.f)
@@ -330,7 +317,7 @@ void UIScrollView::LateUpdate() {
   if (Len(currentMomentum) < 1.f) {
     currentMomentum = {};
     gliding_ = false;
-    Fire(onStoppedMoving, *this, "onStoppedMoving");
+    NotifyListeners(onStoppedMoving, *this, "onStoppedMoving");
   }
 }
 

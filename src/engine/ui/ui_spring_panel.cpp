@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
-#include "engine/log.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/world.h"
@@ -42,15 +41,7 @@ bool SpringPanel::Step(float dt) {
   if (auto* sv = obj.GetComponent<UIScrollView>()) sv->UpdateScrollbars(false);
   if (done) {
     SetEnabled(false);
-    auto listeners = onFinished;
-    for (auto& f : listeners) {
-      if (!f) continue;
-      try {
-        f();
-      } catch (const std::exception& e) {
-        Log::Error("onFinished of " + DebugName() + " failed: " + e.what());
-      }
-    }
+    NotifyListeners(onFinished, *this, "onFinished");
   }
   return done;
 }

@@ -1,25 +1,15 @@
 #pragma once
-// The 2D world transform of an object for drawing and hit tests: rotation about z, scale and
-// translation of the object and all its parents, as one affine map of the plane.
+// The 2D world transform of an object for drawing and hit tests (rotation about z, scale and
+// translation of the object and all its parents, see engine/transform.h), and rectangles mapped
+// through it.
 #include "engine/math_types.h"
 #include "engine/object.h"
+#include "engine/transform.h"
 
 namespace fw::engine {
 
-struct UIMatrix {
-  // [a c tx; b d ty]
-  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-  static UIMatrix Of(const GameObject& obj);  // the object's own local transform
-  static UIMatrix World(const GameObject& obj);  // local to world (scene) space
-
-  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-  UIMatrix operator*(const UIMatrix& r) const;
-  // False when the map is degenerate (a zero scale).
-  bool Invert(UIMatrix& out) const;
-  // True when the map keeps axis-aligned rectangles axis-aligned (no rotation or shear).
-  bool AxisAligned() const;
-};
+// The widgets' name for the object transform (drawing and hit tests use only its x and y).
+using UIMatrix = Transform2D;
 
 // An axis-aligned rectangle.
 struct UIRectF {

@@ -1,9 +1,8 @@
 #include "engine/ui/ui_tweener.h"
 
 #include <cmath>
-#include <exception>
 
-#include "engine/log.h"
+#include "engine/ui/ui_listeners.h"
 #include "engine/world.h"
 
 namespace fw::engine {
@@ -84,15 +83,7 @@ void UITweener::Update() {
   SetEnabled(false);
   UITweener* before = current;
   current = this;
-  auto listeners = onFinished;
-  for (auto& f : listeners) {
-    if (!f) continue;
-    try {
-      f();
-    } catch (const std::exception& e) {
-      Log::Error("onFinished of " + DebugName() + " failed: " + e.what());
-    }
-  }
+  NotifyListeners(onFinished, *this, "onFinished");
   current = before;
 }
 
