@@ -189,7 +189,20 @@ TEST_F(PlayerStateTest, FillsFromTheServerRecords) {
   EXPECT_EQ(*player().nickName, "Puffy");
   EXPECT_EQ(*player().csCode, "CS1");
 
-  TPlayerShop shop{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 90};
+  TPlayerShop shop;
+  shop.makePuff = 2;
+  shop.autoMerge = 3;
+  shop.treeLevel = 4;
+  shop.basketCap = 5;
+  shop.poopSpeed = 6;
+  shop.poopOfftime = 7;
+  shop.heartProbability = 8;
+  shop.leafProbability = 9;
+  shop.reduceBlockDamage = 10;
+  shop.reducePlaneDamage = 11;
+  shop.reduceBirdDamage = 12;
+  shop.plusHeart = 13;
+  shop.deltaAutoMergeTime = 90;
   player().SetShopInfo(shop);
   EXPECT_EQ(player().makepuff, 2);
   EXPECT_EQ(player().automerge, 3);
