@@ -34,6 +34,7 @@ namespace sql {
 #define FW_SERVER_START_BookText(Type, start) std::string()
 
 const char* const kPlayerColumns = "p.device_uid, p.created_at, p.last_login_at" FW_FIELDS_ALL(FW_COLUMN);
+#undef FW_COLUMN
 
 namespace {
 
@@ -59,6 +60,7 @@ const std::vector<FieldColumn>& FieldColumns() {
 #undef FW_FIELD_COLUMN
   return all;
 }
+#undef FW_SERVER_START
 
 std::string UpdateSql(const std::vector<const char*>& columns) {
   std::string text = "UPDATE players SET ";
