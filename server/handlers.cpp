@@ -41,50 +41,45 @@ int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-void FillPlayer(const PlayerRecord& p, puff::LoginResult& out) {
-  puff::TPlayer* player = out.mutable_player();
-  player->set_id(p.id);
-  player->set_platformid(p.platformID);
-  player->set_gold(p.gold);
-  player->set_leaf(p.leaf);
-  player->set_nickname(p.nickName);
-  player->set_cscode(p.csCode);
-  puff::TPlayerBasket* basket = out.mutable_basket();
-  basket->set_highestpufflevel(p.highestPuffLevel);
-  basket->set_basketpuff(p.basketPuff);
-  puff::TPlayerAdventure* adventure = out.mutable_adventure();
-  adventure->set_highestdistance(p.highestDistance);
-  adventure->set_treepuffcount(p.treePuffCount);
-  adventure->set_totalmadepuff(p.totalMadePuff);
-  adventure->set_mybookinfo(p.myBookInfo);
-  puff::TPlayerShop* shop = out.mutable_shop();
-  const ShopLevels& s = p.shop;
-  shop->set_makepuff(s[0]);
-  shop->set_automerge(s[1]);
-  shop->set_treelevel(s[2]);
-  shop->set_basketcap(s[3]);
-  shop->set_poopspeed(s[4]);
-  shop->set_poopofftime(s[5]);
-  shop->set_heartprobability(s[6]);
-  shop->set_leafprobability(s[7]);
-  shop->set_reduceblockdamage(s[8]);
-  shop->set_reduceplanedamage(s[9]);
-  shop->set_reducebirddamage(s[10]);
-  shop->set_plusheart(s[11]);
-  shop->set_deltaautomergetime(s[12]);
-  puff::TPlayerAd* ad = out.mutable_ad();
-  ad->set_lastfreepaperboxtime(p.ad.lastFreePaperBoxTime);
-  ad->set_lastwatchadtime(p.ad.lastWatchAdTime);
-  ad->set_lastfreefebricboxtime(p.ad.lastFreeFebricBoxTime);
-  ad->set_freeadcount(p.ad.freeAdCount);
+// The player's records go out and come in field by field as the player record's table lists them
+// (src/player/player_fields.h).
+#define FW_TO_WIRE(member, Type, start, save, wire, accessor, ...) to.set_##accessor(from.wire);
+#define FW_FROM_WIRE(member, Type, start, save, wire, accessor, ...) to.wire = from.accessor();
+
+void FillShop(const ShopLevels& from, puff::TPlayerShop& to) { FW_FIELDS_SHOP(FW_TO_WIRE) }
+void FillAd(const AdTimes& from, puff::TPlayerAd& to) { FW_FIELDS_ADS(FW_TO_WIRE) }
+
+ShopLevels LevelsOf(const puff::TPlayerShop& from) {
+  ShopLevels to;
+  FW_FIELDS_SHOP(FW_FROM_WIRE)
+  return to;
 }
 
-ShopLevels LevelsOf(const puff::TPlayerShop& s) {
-  return {s.makepuff(),          s.automerge(),         s.treelevel(),         s.basketcap(),
-          s.poopspeed(),         s.poopofftime(),       s.heartprobability(),  s.leafprobability(),
-          s.reduceblockdamage(), s.reduceplanedamage(), s.reducebirddamage(),  s.plusheart(),
-          s.deltaautomergetime()};
+AdTimes AdTimesOf(const puff::TPlayerAd& from) {
+  AdTimes to;
+  FW_FIELDS_ADS(FW_FROM_WIRE)
+  return to;
 }
+
+void FillPlayer(const PlayerRecord& from, puff::LoginResult& out) {
+  {
+    puff::TPlayer& to = *out.mutable_player();
+    FW_FIELDS_PLAYER(FW_TO_WIRE)
+  }
+  {
+    puff::TPlayerBasket& to = *out.mutable_basket();
+    FW_FIELDS_BASKET(FW_TO_WIRE)
+  }
+  {
+    puff::TPlayerAdventure& to = *out.mutable_adventure();
+    FW_FIELDS_ADVENTURE(FW_TO_WIRE)
+  }
+  FillShop(from.shop, *out.mutable_shop());
+  FillAd(from.ad, *out.mutable_ad());
+}
+
+#undef FW_TO_WIRE
+#undef FW_FROM_WIRE
 
 // Texts are UTF-8 on the wire, and the databases refuse anything else; a request carrying other
 // bytes in a text field does not decode.
@@ -403,9 +398,7 @@ struct RequestHandler::Impl {
   HttpReply SaveAd(const puff::SaveAd& in) {
     if (!Mine(in.player().id())) return Refuse(401, "SaveAd names another player");
     if (!in.has_ad()) return Saved(engine::Status::Ok(), "SaveAd");
-    const puff::TPlayerAd& a = in.ad();
-    AdTimes ad{a.lastfreepaperboxtime(), a.lastwatchadtime(), a.lastfreefebricboxtime(), a.freeadcount()};
-    return Saved(storage.SaveAd(player, ad), "SaveAd");
+    return Saved(storage.SaveAd(player, AdTimesOf(in.ad())), "SaveAd");
   }
 
   HttpReply CPStatus(const puff::CPStatus& in) {

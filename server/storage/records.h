@@ -7,39 +7,41 @@
 #include <string>
 #include <vector>
 
+#include "player/player_fields.h"
+
 namespace fw::server {
 
-// The 13 upgrade levels, in the protocol's field order (makePuff ... deltaAutoMergeTime).
-using ShopLevels = std::array<int32_t, 13>;
+// The player's saved records are the player record's fields (src/player/player_fields.h), named as
+// on the wire and kept at the protocol's value types; each has its column in the players table.
+#define FW_SERVER_MEMBER(member, Type, start, save, wire, accessor, column, codec, ...) \
+  FW_FIELD_WIRE_TYPE(codec, Type) wire{};
+
+// The upgrade levels, in the protocol's field order (makePuff ... deltaAutoMergeTime).
+struct ShopLevels {
+  FW_FIELDS_SHOP(FW_SERVER_MEMBER)
+  bool operator==(const ShopLevels&) const = default;
+};
 
 struct AdTimes {
-  std::string lastFreePaperBoxTime;
-  std::string lastWatchAdTime;
-  std::string lastFreeFebricBoxTime;
-  int32_t freeAdCount = 0;
+  FW_FIELDS_ADS(FW_SERVER_MEMBER)
+  bool operator==(const AdTimes&) const = default;
 };
 
 struct PlayerRecord {
-  int64_t id = 0;
-  std::string platformID;
-  std::string csCode;
-  std::string nickName;
-  std::string deviceUID;
-  int64_t gold = 0;
-  int64_t leaf = 0;
-  // basket
-  int32_t highestPuffLevel = 0;
-  std::string basketPuff;
-  // adventure
-  double highestDistance = 0;
-  int32_t treePuffCount = 0;
-  int64_t totalMadePuff = 0;
-  std::string myBookInfo;
+  // account: id, platformID, gold, leaf, nickName, csCode
+  FW_FIELDS_PLAYER(FW_SERVER_MEMBER)
+  // basket: basketPuff, highestPuffLevel
+  FW_FIELDS_BASKET(FW_SERVER_MEMBER)
+  // adventure: highestDistance, totalMadePuff, treePuffCount, myBookInfo
+  FW_FIELDS_ADVENTURE(FW_SERVER_MEMBER)
   ShopLevels shop{};
   AdTimes ad;
+  std::string deviceUID;
   int64_t createdAt = 0;    // unix seconds
   int64_t lastLoginAt = 0;  // unix seconds
 };
+
+#undef FW_SERVER_MEMBER
 
 // What a login tells about the device.
 struct LoginInfo {

@@ -20,38 +20,81 @@ using db::Value;
 
 namespace sql {
 
-const char* const kPlayerColumns =
-    "p.id, p.platform_id, p.cs_code, p.nickname, p.device_uid, p.gold, p.leaf, p.highest_puff_level,"
-    " p.basket_puff, p.highest_distance, p.tree_puff_count, p.total_made_puff, p.my_book_info,"
-    " p.shop_make_puff, p.shop_auto_merge, p.shop_tree_level, p.shop_basket_cap, p.shop_poop_speed,"
-    " p.shop_poop_offtime, p.shop_heart_probability, p.shop_leaf_probability, p.shop_reduce_block_damage,"
-    " p.shop_reduce_plane_damage, p.shop_reduce_bird_damage, p.shop_plus_heart, p.shop_delta_auto_merge_time,"
-    " p.ad_last_free_paper_box_time, p.ad_last_watch_ad_time, p.ad_last_free_febric_box_time,"
-    " p.ad_free_ad_count, p.created_at, p.last_login_at";
+// The players table's columns of the player record's fields (src/player/player_fields.h), and
+// what a new player starts with in each: the start values of the game's own state, except for the
+// texts the game keeps in another form (the basket and the book start empty, as the game writes
+// them for a fresh state; the account's texts are the server's own).
+#define FW_COLUMN(member, Type, start, save, wire, accessor, column, ...) ", p." #column
+#define FW_SERVER_START(codec, Type, start) FW_SERVER_START_##codec(Type, start)
+#define FW_SERVER_START_Copy(Type, start) Type(start)
+#define FW_SERVER_START_Text(Type, start) std::string()
+#define FW_SERVER_START_Stamp(Type, start) std::string(kStartTickText)
+#define FW_SERVER_START_WholeSeconds(Type, start) int32_t(start)
+#define FW_SERVER_START_BasketText(Type, start) std::string()
+#define FW_SERVER_START_BookText(Type, start) std::string()
+
+const char* const kPlayerColumns = "p.device_uid, p.created_at, p.last_login_at" FW_FIELDS_ALL(FW_COLUMN);
+#undef FW_COLUMN
+
+namespace {
+
+// Tick count of 1 January 2017 00:00, the start value of the free-box and advert times.
+constexpr const char* kStartTickText = "636188256000000000";
+
+void ReadCell(const db::Row& r, size_t i, int32_t& out) { out = static_cast<int32_t>(r.Int(i)); }
+void ReadCell(const db::Row& r, size_t i, int64_t& out) { out = r.Int(i); }
+void ReadCell(const db::Row& r, size_t i, double& out) { out = r.Real(i); }
+void ReadCell(const db::Row& r, size_t i, std::string& out) { out = r.Text(i); }
+
+}  // namespace
+
+Value ToValue(int32_t v) { return int64_t{v}; }
+Value ToValue(int64_t v) { return v; }
+Value ToValue(double v) { return v; }
+Value ToValue(const std::string& v) { return v; }
+
+const std::vector<FieldColumn>& FieldColumns() {
+#define FW_FIELD_COLUMN(member, Type, start, save, wire, accessor, column, codec, ...) \
+  {#column, ToValue(FW_SERVER_START(codec, Type, start))},
+  static const std::vector<FieldColumn> all = {FW_FIELDS_ALL(FW_FIELD_COLUMN)};
+#undef FW_FIELD_COLUMN
+  return all;
+}
+#undef FW_SERVER_START
+
+std::string UpdateSql(const std::vector<const char*>& columns) {
+  std::string text = "UPDATE players SET ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    text += (i ? ", " : "") + std::string(columns[i]) + " = $" + std::to_string(i + 2);
+  }
+  return text + " WHERE id = $1";
+}
 
 PlayerRecord PlayerFromRow(const db::Row& r) {
+#define FW_READ_CELL(member, Type, start, save, wire, ...) ReadCell(r, i++, to.wire);
   PlayerRecord p;
   size_t i = 0;
-  p.id = r.Int(i++);
-  p.platformID = r.Text(i++);
-  p.csCode = r.Text(i++);
-  p.nickName = r.Text(i++);
   p.deviceUID = r.Text(i++);
-  p.gold = r.Int(i++);
-  p.leaf = r.Int(i++);
-  p.highestPuffLevel = static_cast<int32_t>(r.Int(i++));
-  p.basketPuff = r.Text(i++);
-  p.highestDistance = r.Real(i++);
-  p.treePuffCount = static_cast<int32_t>(r.Int(i++));
-  p.totalMadePuff = r.Int(i++);
-  p.myBookInfo = r.Text(i++);
-  for (int32_t& level : p.shop) level = static_cast<int32_t>(r.Int(i++));
-  p.ad.lastFreePaperBoxTime = r.Text(i++);
-  p.ad.lastWatchAdTime = r.Text(i++);
-  p.ad.lastFreeFebricBoxTime = r.Text(i++);
-  p.ad.freeAdCount = static_cast<int32_t>(r.Int(i++));
   p.createdAt = r.Int(i++);
   p.lastLoginAt = r.Int(i++);
+  {
+    PlayerRecord& to = p;
+    FW_FIELDS_PLAYER(FW_READ_CELL)
+  }
+  {
+    ShopLevels& to = p.shop;
+    FW_FIELDS_SHOP(FW_READ_CELL)
+  }
+  {
+    PlayerRecord& to = p;
+    FW_FIELDS_BASKET(FW_READ_CELL)
+    FW_FIELDS_ADVENTURE(FW_READ_CELL)
+  }
+  {
+    AdTimes& to = p.ad;
+    FW_FIELDS_ADS(FW_READ_CELL)
+  }
+#undef FW_READ_CELL
   return p;
 }
 
@@ -191,8 +234,34 @@ Result<std::optional<PlayerRecord>> SqlStorage::FindPlayerByNickKey(const std::s
 }
 
 namespace {
-// Tick count of 1 January 2017 00:00, the start value of the free-box and advert times.
-constexpr const char* kStartTickText = "636188256000000000";
+
+// A new player: the login's ids and device, the moments, and every field of the player record at
+// its start value (the id is the database's; the platform id and the support code are drawn).
+struct NewPlayerSql {
+  std::string text;
+  std::vector<Value> starts;
+};
+
+const NewPlayerSql& NewPlayer() {
+  static const NewPlayerSql made = [] {
+    NewPlayerSql n;
+    std::string columns =
+        "platform_id, cs_code, device_uid, push_token, dist_at, made_at, created_at, last_login_at";
+    std::string values = "$1, $2, $3, $4, $5, $5, $6, $6";
+    int next = 7;
+    for (const sql::FieldColumn& f : sql::FieldColumns()) {
+      const std::string_view name = f.column;
+      if (name == "id" || name == "platform_id" || name == "cs_code") continue;
+      columns += ", " + std::string(name);
+      values += ", $" + std::to_string(next++);
+      n.starts.push_back(f.start);
+    }
+    n.text = "INSERT INTO players (" + columns + ") VALUES (" + values + ") RETURNING id";
+    return n;
+  }();
+  return made;
+}
+
 }  // namespace
 
 Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::function<GuestIds()>& makeIds) {
@@ -206,15 +275,10 @@ Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::f
       // A new player starts as a fresh game does: every upgrade at level 1, three Puffs waiting on
       // the tree, and the free-box and advert times at 1 January 2017 (the game fills its state
       // from these records on its first login).
-      auto ins = c.Exec(
-          "INSERT INTO players (platform_id, cs_code, device_uid, push_token, dist_at, made_at, created_at,"
-          " last_login_at, highest_puff_level, tree_puff_count, shop_make_puff, shop_auto_merge,"
-          " shop_tree_level, shop_basket_cap, shop_poop_speed, shop_poop_offtime, shop_heart_probability,"
-          " shop_leaf_probability, shop_reduce_block_damage, shop_reduce_plane_damage, shop_reduce_bird_damage,"
-          " shop_plus_heart, ad_last_free_paper_box_time, ad_last_watch_ad_time, ad_last_free_febric_box_time)"
-          " VALUES ($1, $2, $3, $4, $5, $5, $6, $6, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, $7, $7, $7)"
-          " RETURNING id",
-          {ids.platformID, ids.csCode, info.deviceUID, info.pushToken, micros, now, std::string(kStartTickText)});
+      const NewPlayerSql& insert = NewPlayer();
+      std::vector<Value> params{ids.platformID, ids.csCode, info.deviceUID, info.pushToken, micros, now};
+      params.insert(params.end(), insert.starts.begin(), insert.starts.end());
+      auto ins = c.Exec(insert.text, params);
       if (!ins) return ins.error();
       if (ins->rows.empty()) return DbError{ErrorKind::Other, "no id for the new player"};
       const int64_t id = ins->rows[0].Int(0);
@@ -373,33 +437,43 @@ Status SqlStorage::SaveAdventure(int64_t playerID, const AdventureSave& save) {
   }));
 }
 
-Status SqlStorage::SaveShop(int64_t playerID, const ShopLevels& shop) {
-  std::vector<Value> params{playerID};
-  for (int32_t level : shop) params.emplace_back(int64_t{level});
+namespace {
+
+// Stores a record that its save message carries as it stands: every field into its column.
+#define FW_COLUMN_NAME(member, Type, start, save, wire, accessor, column, ...) #column,
+#define FW_COLUMN_VALUE(member, Type, start, save, wire, ...) params.push_back(sql::ToValue(record.wire));
+
+DbResult<bool> UpdateColumns(Connection& c, const std::string& text, int64_t playerID, const std::vector<Value>& params) {
+  std::vector<Value> all{playerID};
+  all.insert(all.end(), params.begin(), params.end());
+  auto u = c.Exec(text, all);
+  if (!u) return u.error();
+  if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+  return true;
+}
+
+}  // namespace
+
+Status SqlStorage::SaveShop(int64_t playerID, const ShopLevels& record) {
+  static const std::string text = sql::UpdateSql({FW_FIELDS_SHOP(FW_COLUMN_NAME)});
+  std::vector<Value> params;
+  FW_FIELDS_SHOP(FW_COLUMN_VALUE)
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
-    auto u = c.Exec(
-        "UPDATE players SET shop_make_puff = $2, shop_auto_merge = $3, shop_tree_level = $4,"
-        " shop_basket_cap = $5, shop_poop_speed = $6, shop_poop_offtime = $7, shop_heart_probability = $8,"
-        " shop_leaf_probability = $9, shop_reduce_block_damage = $10, shop_reduce_plane_damage = $11,"
-        " shop_reduce_bird_damage = $12, shop_plus_heart = $13, shop_delta_auto_merge_time = $14 WHERE id = $1",
-        params);
-    if (!u) return u.error();
-    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
-    return true;
+    return UpdateColumns(c, text, playerID, params);
   }));
 }
 
-Status SqlStorage::SaveAd(int64_t playerID, const AdTimes& ad) {
+Status SqlStorage::SaveAd(int64_t playerID, const AdTimes& record) {
+  static const std::string text = sql::UpdateSql({FW_FIELDS_ADS(FW_COLUMN_NAME)});
+  std::vector<Value> params;
+  FW_FIELDS_ADS(FW_COLUMN_VALUE)
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
-    auto u = c.Exec(
-        "UPDATE players SET ad_last_free_paper_box_time = $2, ad_last_watch_ad_time = $3,"
-        " ad_last_free_febric_box_time = $4, ad_free_ad_count = $5 WHERE id = $1",
-        {playerID, ad.lastFreePaperBoxTime, ad.lastWatchAdTime, ad.lastFreeFebricBoxTime, int64_t{ad.freeAdCount}});
-    if (!u) return u.error();
-    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
-    return true;
+    return UpdateColumns(c, text, playerID, params);
   }));
 }
+
+#undef FW_COLUMN_NAME
+#undef FW_COLUMN_VALUE
 
 Result<CrossPromoOutcome> SqlStorage::ClaimCrossPromo(int64_t playerID, const std::string& deviceUID) {
   auto r = InTransaction<CrossPromoOutcome>(

@@ -86,6 +86,18 @@ class SqlStorage final : public Storage {
 namespace sql {
 extern const char* const kPlayerColumns;  // the column list that PlayerFromRow reads
 PlayerRecord PlayerFromRow(const db::Row& row);
+// The columns of the player record's fields, in the field table's order, with a new player's value.
+struct FieldColumn {
+  const char* column;
+  db::Value start;
+};
+const std::vector<FieldColumn>& FieldColumns();
+// "UPDATE players SET a = $2, b = $3 ... WHERE id = $1".
+std::string UpdateSql(const std::vector<const char*>& columns);
+db::Value ToValue(int32_t v);
+db::Value ToValue(int64_t v);
+db::Value ToValue(double v);
+db::Value ToValue(const std::string& v);
 // A database error as the storage's error text.
 std::string Describe(const db::DbError& e);
 }  // namespace sql

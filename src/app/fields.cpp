@@ -6,6 +6,7 @@
 
 #include "core/design_tables.h"
 #include "core/game_manager.h"
+#include "player/field_codecs.h"
 #include "player/player_state.h"
 
 namespace fw::app {
@@ -78,35 +79,27 @@ Field<Owner> Make(T Owner::*m) {
 
 #define FW_FIELD(Owner, name) {#name, Make(&Owner::name)}
 
+// A field of the player record under its driver name: the value itself, or for the basket and the
+// book their texts (the same texts the server keeps).
+template <class Codec, class T>
+Field<PlayerState> MakeRecordField(T PlayerState::*m) {
+  if constexpr (Codec::kDriverText) {
+    return {[m](const PlayerState& p) { return std::string(Codec::ToWire(p, p.*m)); },
+            [m](PlayerState& p, const std::string& v) {
+              Codec::FromWire(p, p.*m, v);
+              return true;
+            }};
+  } else {
+    return Make(m);
+  }
+}
+
 const FieldMap<PlayerState>& PlayerFields() {
   static const FieldMap<PlayerState> fields = {
-      FW_FIELD(PlayerState, id),
-      FW_FIELD(PlayerState, csCode),
-      FW_FIELD(PlayerState, gold),
-      FW_FIELD(PlayerState, leaf),
-      FW_FIELD(PlayerState, platformID),
-      FW_FIELD(PlayerState, nickName),
-      FW_FIELD(PlayerState, makepuff),
-      FW_FIELD(PlayerState, automerge),
-      FW_FIELD(PlayerState, treelevel),
-      FW_FIELD(PlayerState, basketcap),
-      FW_FIELD(PlayerState, poopspeed),
-      FW_FIELD(PlayerState, poopofftime),
-      FW_FIELD(PlayerState, heartprobability),
-      FW_FIELD(PlayerState, leafprobability),
-      FW_FIELD(PlayerState, reduceblockdamage),
-      FW_FIELD(PlayerState, reduceplanedamage),
-      FW_FIELD(PlayerState, reducebirddamage),
-      FW_FIELD(PlayerState, plusheart),
-      FW_FIELD(PlayerState, deltaAutoMergeTime),
-      FW_FIELD(PlayerState, highestpufflevel),
-      FW_FIELD(PlayerState, totalmadepuff),
-      FW_FIELD(PlayerState, highestdistance),
-      FW_FIELD(PlayerState, treePuffCount),
-      FW_FIELD(PlayerState, FreeAdCount),
-      FW_FIELD(PlayerState, lastFreePaperBoxTime),
-      FW_FIELD(PlayerState, lastWatchAdTime),
-      FW_FIELD(PlayerState, lastFreeFebricBoxTime),
+#define FW_DRIVER_FIELD(member, Type, start, save, wire, accessor, column, codec, driver, ...) \
+  {driver, MakeRecordField<field_codec::codec>(&PlayerState::member)},
+      FW_FIELDS_ALL(FW_DRIVER_FIELD)
+#undef FW_DRIVER_FIELD
       FW_FIELD(PlayerState, tutorial),
       FW_FIELD(PlayerState, Language),
       FW_FIELD(PlayerState, addingGold),
@@ -128,16 +121,6 @@ const FieldMap<PlayerState>& PlayerFields() {
           return s;
         },
         nullptr}},
-      {"basket", {[](const PlayerState& p) { return p.SaveBasketPuffInfo().value_or(""); },
-                  [](PlayerState& p, const std::string& v) {
-                    p.LoadPuffInfo(v);
-                    return true;
-                  }}},
-      {"book", {[](const PlayerState& p) { return p.SavePuffBookInfo(); },
-                [](PlayerState& p, const std::string& v) {
-                  p.LoadPuffBookInfo(v);
-                  return true;
-                }}},
       {"BasketPuff.count", {[](const PlayerState& p) { return std::to_string(p.BasketPuff.size()); }, nullptr}},
   };
   return fields;

@@ -2,25 +2,26 @@
 
 namespace fw {
 
-TPlayer FromProto(const puff::TPlayer& p) {
-  return {p.id(), p.platformid(), p.gold(), p.leaf(), p.nickname(), p.cscode()};
-}
+// Field by field as the player record's table lists them (player/player_fields.h).
+#define FW_FROM_PROTO(member, Type, start, save, wire, accessor, ...) r.wire = from.accessor();
+#define FW_TO_PROTO(member, Type, start, save, wire, accessor, ...) to.set_##accessor(from.wire);
 
-TPlayerBasket FromProto(const puff::TPlayerBasket& b) { return {b.highestpufflevel(), b.basketpuff()}; }
+#define FW_RECORD_CONVERSIONS(Record, FIELDS)        \
+  Record FromProto(const puff::Record& from) {       \
+    Record r;                                        \
+    FIELDS(FW_FROM_PROTO)                            \
+    return r;                                        \
+  }                                                  \
+  void ToProto(const Record& from, puff::Record& to) { FIELDS(FW_TO_PROTO) }
 
-TPlayerAdventure FromProto(const puff::TPlayerAdventure& a) {
-  return {a.highestdistance(), a.treepuffcount(), a.totalmadepuff(), a.mybookinfo()};
-}
+FW_RECORD_CONVERSIONS(TPlayer, FW_FIELDS_PLAYER)
+FW_RECORD_CONVERSIONS(TPlayerShop, FW_FIELDS_SHOP)
+FW_RECORD_CONVERSIONS(TPlayerBasket, FW_FIELDS_BASKET)
+FW_RECORD_CONVERSIONS(TPlayerAdventure, FW_FIELDS_ADVENTURE)
+FW_RECORD_CONVERSIONS(TPlayerAd, FW_FIELDS_ADS)
 
-TPlayerShop FromProto(const puff::TPlayerShop& s) {
-  return {s.makepuff(),          s.automerge(),         s.treelevel(),        s.basketcap(),
-          s.poopspeed(),         s.poopofftime(),       s.heartprobability(), s.leafprobability(),
-          s.reduceblockdamage(), s.reduceplanedamage(), s.reducebirddamage(), s.plusheart(),
-          s.deltaautomergetime()};
-}
-
-TPlayerAd FromProto(const puff::TPlayerAd& a) {
-  return {a.lastfreepaperboxtime(), a.lastwatchadtime(), a.lastfreefebricboxtime(), a.freeadcount()};
-}
+#undef FW_RECORD_CONVERSIONS
+#undef FW_FROM_PROTO
+#undef FW_TO_PROTO
 
 }  // namespace fw

@@ -3,6 +3,7 @@
 #include "engine/preferences.h"
 #include "net/http_connection.h"
 #include "net/packet_utility.h"
+#include "net/player_records.h"
 #include "player/player_state.h"
 
 namespace fw {
@@ -11,18 +12,8 @@ puff::Packet MakeSaveAdventure(const PlayerState& p) {
   puff::Packet packet;
   packet.set_type(puff::Packet::SaveAdventure);
   puff::SaveAdventure save;
-  puff::TPlayer* player = save.mutable_player();
-  player->set_id(p.id);
-  player->set_platformid(p.platformID.value_or(""));
-  player->set_gold(p.gold);
-  player->set_leaf(p.leaf);
-  player->set_nickname(p.nickName.value_or(""));
-  player->set_cscode(p.csCode.value_or(""));
-  puff::TPlayerAdventure* adv = save.mutable_adventure();
-  adv->set_highestdistance(p.highestdistance);
-  adv->set_treepuffcount(p.treePuffCount);
-  adv->set_totalmadepuff(p.totalmadepuff);
-  adv->set_mybookinfo(p.SavePuffBookInfo());
+  ToProto(MakeTPlayer(p), *save.mutable_player());
+  ToProto(MakeTPlayerAdventure(p), *save.mutable_adventure());
   PacketUtility::AppendValue(packet, save);
   return packet;
 }

@@ -227,7 +227,7 @@ void Scene_Intro::OnLoginResult(const puff::Packet& packet) {
   else p.SetADInfo(FromProto(result->ad()));
   if (kept.adventure) p.SetLocalAdventureData(*kept.adventure);
   else p.SetAdventureInfo(FromProto(result->adventure()));
-  if (kept.basket) p.SetLocalBasketData(kept.basket->basketpuff_str, kept.basket->highestpufflevel);
+  if (kept.basket) p.SetLocalBasketData(*kept.basket);
   else p.SetBasketInfo(FromProto(result->basket()));
   if (kept.player) p.SetLocalPlayerData(*kept.player);
   else p.SetPlayerInfo(FromProto(result->player()));

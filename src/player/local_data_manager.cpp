@@ -355,7 +355,7 @@ void LocalDataManager::FillWithStartValues(SavedRecords& records) {
 void LocalDataManager::Apply(const SavedRecords& r, PlayerState& state) {
   if (r.ads) state.SetLocalAdsData(*r.ads);
   if (r.adventure) state.SetLocalAdventureData(*r.adventure);
-  if (r.basket) state.SetLocalBasketData(r.basket->basketpuff_str, r.basket->highestpufflevel);
+  if (r.basket) state.SetLocalBasketData(*r.basket);
   if (r.player) state.SetLocalPlayerData(*r.player);
   if (r.shop) state.SetLocalShopData(*r.shop);
 }

@@ -38,125 +38,28 @@ struct Field {
 template <class T>
 struct Schema;
 
-template <>
-struct Schema<LocalPlayerData> {
-  using T = LocalPlayerData;
-  static constexpr const char* kName = "LocalPlayerData";
-  static const std::vector<Field<T>>& Fields() {
-    static const std::vector<Field<T>> fields = {
-        {"id", &T::id},       {"cs_code", &T::cs_code},       {"gold", &T::gold},
-        {"leaf", &T::leaf},   {"platformId", &T::platformId}, {"nickname", &T::nickname},
-    };
-    return fields;
-  }
-};
+// A record's member list: its group of the player record's fields, in the stored order.
+#define FW_SCHEMA_FIELD(member, Type, start, save, ...) {#save, &T::save},
+#define FW_SCHEMA(Record, FIELDS)                                          \
+  template <>                                                              \
+  struct Schema<Record> {                                                  \
+    using T = Record;                                                      \
+    static constexpr const char* kName = #Record;                          \
+    static const std::vector<Field<T>>& Fields() {                         \
+      static const std::vector<Field<T>> fields = {FIELDS(FW_SCHEMA_FIELD)}; \
+      return fields;                                                       \
+    }                                                                      \
+  };
 
-template <>
-struct Schema<LocalShopData> {
-  using T = LocalShopData;
-  static constexpr const char* kName = "LocalShopData";
-  static const std::vector<Field<T>>& Fields() {
-    static const std::vector<Field<T>> fields = {
-        {"makepuff", &T::makepuff},
-        {"automerge", &T::automerge},
-        {"treelevel", &T::treelevel},
-        {"basketcap", &T::basketcap},
-        {"poopspeed", &T::poopspeed},
-        {"poopofftime", &T::poopofftime},
-        {"heartprobability", &T::heartprobability},
-        {"leafprobability", &T::leafprobability},
-        {"reduceblockdamage", &T::reduceblockdamage},
-        {"reduceplanedamage", &T::reduceplanedamage},
-        {"reducebirddamage", &T::reducebirddamage},
-        {"plusheart", &T::plusheart},
-        {"deltaAutoMergeTime", &T::deltaAutoMergeTime},
-    };
-    return fields;
-  }
-};
+FW_SCHEMA(LocalPlayerData, FW_FIELDS_PLAYER)
+FW_SCHEMA(LocalShopData, FW_FIELDS_SHOP)
+FW_SCHEMA(LocalBasketData, FW_FIELDS_BASKET)
+FW_SCHEMA(LocalAdventureData, FW_FIELDS_ADVENTURE)
+FW_SCHEMA(LocalAdsData, FW_FIELDS_ADS)
+FW_SCHEMA(FernwickPlayerData, FW_FIELDS_ALL)
 
-template <>
-struct Schema<LocalBasketData> {
-  using T = LocalBasketData;
-  static constexpr const char* kName = "LocalBasketData";
-  static const std::vector<Field<T>>& Fields() {
-    static const std::vector<Field<T>> fields = {
-        {"basketpuff_str", &T::basketpuff_str},
-        {"highestpufflevel", &T::highestpufflevel},
-    };
-    return fields;
-  }
-};
-
-template <>
-struct Schema<LocalAdventureData> {
-  using T = LocalAdventureData;
-  static constexpr const char* kName = "LocalAdventureData";
-  static const std::vector<Field<T>>& Fields() {
-    static const std::vector<Field<T>> fields = {
-        {"highestdistance", &T::highestdistance},
-        {"totalmadepuff", &T::totalmadepuff},
-        {"treepuffcount", &T::treepuffcount},
-        {"mybookinfo", &T::mybookinfo},
-    };
-    return fields;
-  }
-};
-
-template <>
-struct Schema<LocalAdsData> {
-  using T = LocalAdsData;
-  static constexpr const char* kName = "LocalAdsData";
-  static const std::vector<Field<T>>& Fields() {
-    static const std::vector<Field<T>> fields = {
-        {"freeAdCount", &T::freeAdCount},
-        {"lastFreeFabricBoxTime", &T::lastFreeFabricBoxTime},
-        {"lastFreePaperBoxTime", &T::lastFreePaperBoxTime},
-        {"lastWatchAdTime", &T::lastWatchAdTime},
-    };
-    return fields;
-  }
-};
-
-template <>
-struct Schema<FernwickPlayerData> {
-  using T = FernwickPlayerData;
-  static constexpr const char* kName = "FernwickPlayerData";
-  static const std::vector<Field<T>>& Fields() {
-    static const std::vector<Field<T>> fields = {
-        {"id", &T::id},
-        {"cs_code", &T::cs_code},
-        {"gold", &T::gold},
-        {"leaf", &T::leaf},
-        {"platformId", &T::platformId},
-        {"nickname", &T::nickname},
-        {"makepuff", &T::makepuff},
-        {"automerge", &T::automerge},
-        {"treelevel", &T::treelevel},
-        {"basketcap", &T::basketcap},
-        {"poopspeed", &T::poopspeed},
-        {"poopofftime", &T::poopofftime},
-        {"heartprobability", &T::heartprobability},
-        {"leafprobability", &T::leafprobability},
-        {"reduceblockdamage", &T::reduceblockdamage},
-        {"reduceplanedamage", &T::reduceplanedamage},
-        {"reducebirddamage", &T::reducebirddamage},
-        {"plusheart", &T::plusheart},
-        {"deltaAutoMergeTime", &T::deltaAutoMergeTime},
-        {"basketpuff_str", &T::basketpuff_str},
-        {"highestpufflevel", &T::highestpufflevel},
-        {"highestdistance", &T::highestdistance},
-        {"totalmadepuff", &T::totalmadepuff},
-        {"treepuffcount", &T::treepuffcount},
-        {"mybookinfo", &T::mybookinfo},
-        {"freeAdCount", &T::freeAdCount},
-        {"lastFreeFabricBoxTime", &T::lastFreeFabricBoxTime},
-        {"lastFreePaperBoxTime", &T::lastFreePaperBoxTime},
-        {"lastWatchAdTime", &T::lastWatchAdTime},
-    };
-    return fields;
-  }
-};
+#undef FW_SCHEMA
+#undef FW_SCHEMA_FIELD
 
 template <class... F>
 struct Overloaded : F... {
@@ -276,94 +179,67 @@ const std::string& StartTickText() {
   return text;
 }
 
-LocalPlayerData LocalPlayerDataFrom(const FernwickPlayerData& d) {
-  LocalPlayerData r;
-  r.id = d.id;
-  r.cs_code = d.cs_code;
-  r.gold = d.gold;
-  r.leaf = d.leaf;
-  r.platformId = d.platformId;
-  r.nickname = d.nickname;
-  return r;
+// The members of the five records are those of the backup record of the same names.
+#define FW_COPY_SAVE_MEMBER(member, Type, start, save, ...) to.save = from.save;
+
+LocalPlayerData LocalPlayerDataFrom(const FernwickPlayerData& from) {
+  LocalPlayerData to;
+  FW_FIELDS_PLAYER(FW_COPY_SAVE_MEMBER)
+  return to;
 }
 
-LocalShopData LocalShopDataFrom(const FernwickPlayerData& d) {
-  LocalShopData r;
-  r.makepuff = d.makepuff;
-  r.automerge = d.automerge;
-  r.treelevel = d.treelevel;
-  r.basketcap = d.basketcap;
-  r.poopspeed = d.poopspeed;
-  r.poopofftime = d.poopofftime;
-  r.heartprobability = d.heartprobability;
-  r.leafprobability = d.leafprobability;
-  r.reduceblockdamage = d.reduceblockdamage;
-  r.reduceplanedamage = d.reduceplanedamage;
-  r.reducebirddamage = d.reducebirddamage;
-  r.plusheart = d.plusheart;
-  r.deltaAutoMergeTime = d.deltaAutoMergeTime;
-  return r;
+LocalShopData LocalShopDataFrom(const FernwickPlayerData& from) {
+  LocalShopData to;
+  FW_FIELDS_SHOP(FW_COPY_SAVE_MEMBER)
+  return to;
 }
 
-LocalBasketData LocalBasketDataFrom(const FernwickPlayerData& d) {
-  LocalBasketData r;
-  r.basketpuff_str = d.basketpuff_str;
-  r.highestpufflevel = d.highestpufflevel;
-  return r;
+LocalBasketData LocalBasketDataFrom(const FernwickPlayerData& from) {
+  LocalBasketData to;
+  FW_FIELDS_BASKET(FW_COPY_SAVE_MEMBER)
+  return to;
 }
 
-LocalAdventureData LocalAdventureDataFrom(const FernwickPlayerData& d) {
-  LocalAdventureData r;
-  r.highestdistance = d.highestdistance;
-  r.totalmadepuff = d.totalmadepuff;
-  r.treepuffcount = d.treepuffcount;
-  r.mybookinfo = d.mybookinfo;
-  return r;
+LocalAdventureData LocalAdventureDataFrom(const FernwickPlayerData& from) {
+  LocalAdventureData to;
+  FW_FIELDS_ADVENTURE(FW_COPY_SAVE_MEMBER)
+  return to;
 }
 
-LocalAdsData LocalAdsDataFrom(const FernwickPlayerData& d) {
-  LocalAdsData r;
-  r.freeAdCount = d.freeAdCount;
-  r.lastFreeFabricBoxTime = d.lastFreeFabricBoxTime;
-  r.lastFreePaperBoxTime = d.lastFreePaperBoxTime;
-  r.lastWatchAdTime = d.lastWatchAdTime;
-  return r;
+LocalAdsData LocalAdsDataFrom(const FernwickPlayerData& from) {
+  LocalAdsData to;
+  FW_FIELDS_ADS(FW_COPY_SAVE_MEMBER)
+  return to;
 }
 
-FernwickPlayerData CombineLocalRecords(const LocalPlayerData& p, const LocalShopData& s, const LocalBasketData& b,
-                                       const LocalAdventureData& a, const LocalAdsData& ad) {
-  FernwickPlayerData r;
-  r.id = p.id;
-  r.cs_code = p.cs_code;
-  r.gold = p.gold;
-  r.leaf = p.leaf;
-  r.platformId = p.platformId;
-  r.nickname = p.nickname;
-  r.makepuff = s.makepuff;
-  r.automerge = s.automerge;
-  r.treelevel = s.treelevel;
-  r.basketcap = s.basketcap;
-  r.poopspeed = s.poopspeed;
-  r.poopofftime = s.poopofftime;
-  r.heartprobability = s.heartprobability;
-  r.leafprobability = s.leafprobability;
-  r.reduceblockdamage = s.reduceblockdamage;
-  r.reduceplanedamage = s.reduceplanedamage;
-  r.reducebirddamage = s.reducebirddamage;
-  r.plusheart = s.plusheart;
-  r.deltaAutoMergeTime = s.deltaAutoMergeTime;
-  r.basketpuff_str = b.basketpuff_str;
-  r.highestpufflevel = b.highestpufflevel;
-  r.highestdistance = a.highestdistance;
-  r.totalmadepuff = a.totalmadepuff;
-  r.treepuffcount = a.treepuffcount;
-  r.mybookinfo = a.mybookinfo;
-  r.freeAdCount = ad.freeAdCount;
-  r.lastFreeFabricBoxTime = ad.lastFreeFabricBoxTime;
-  r.lastFreePaperBoxTime = ad.lastFreePaperBoxTime;
-  r.lastWatchAdTime = ad.lastWatchAdTime;
-  return r;
+FernwickPlayerData CombineLocalRecords(const LocalPlayerData& player, const LocalShopData& shop,
+                                       const LocalBasketData& basket, const LocalAdventureData& adventure,
+                                       const LocalAdsData& ads) {
+  FernwickPlayerData to;
+  {
+    const auto& from = player;
+    FW_FIELDS_PLAYER(FW_COPY_SAVE_MEMBER)
+  }
+  {
+    const auto& from = shop;
+    FW_FIELDS_SHOP(FW_COPY_SAVE_MEMBER)
+  }
+  {
+    const auto& from = basket;
+    FW_FIELDS_BASKET(FW_COPY_SAVE_MEMBER)
+  }
+  {
+    const auto& from = adventure;
+    FW_FIELDS_ADVENTURE(FW_COPY_SAVE_MEMBER)
+  }
+  {
+    const auto& from = ads;
+    FW_FIELDS_ADS(FW_COPY_SAVE_MEMBER)
+  }
+  return to;
 }
+
+#undef FW_COPY_SAVE_MEMBER
 
 std::string Encode(const LocalPlayerData& r, const std::string& lib) { return EncodeRecord(r, lib); }
 std::string Encode(const LocalShopData& r, const std::string& lib) { return EncodeRecord(r, lib); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/result.h"
+#include "player/player_fields.h"
 
 namespace fw {
 
@@ -32,89 +33,45 @@ using BookArray = std::array<bool, kBookEntries>;
 // Decimal tick text of 1 January 2017 00:00 local time, the start value of the free-time stamps.
 const std::string& StartTickText();
 
+// The members of each record are the player record's fields of its group (player/player_fields.h),
+// in the stored order, each at its start value.
+#define FW_SAVE_MEMBER(member, Type, start, save, wire, accessor, column, codec, ...) \
+  FW_FIELD_SAVE_TYPE(codec, Type) save = start;
+
 struct LocalPlayerData {
-  int64_t id = 0;
-  std::optional<std::string> cs_code;
-  int64_t gold = 0;
-  int64_t leaf = 0;
-  std::optional<std::string> platformId;
-  std::optional<std::string> nickname;
+  FW_FIELDS_PLAYER(FW_SAVE_MEMBER)
   bool operator==(const LocalPlayerData&) const = default;
 };
 
 struct LocalShopData {
-  int32_t makepuff = 1;
-  int32_t automerge = 1;
-  int32_t treelevel = 1;
-  int32_t basketcap = 1;
-  int32_t poopspeed = 1;
-  int32_t poopofftime = 1;
-  int32_t heartprobability = 1;
-  int32_t leafprobability = 1;
-  int32_t reduceblockdamage = 1;
-  int32_t reduceplanedamage = 1;
-  int32_t reducebirddamage = 1;
-  int32_t plusheart = 1;
-  float deltaAutoMergeTime = 0;
+  FW_FIELDS_SHOP(FW_SAVE_MEMBER)
   bool operator==(const LocalShopData&) const = default;
 };
 
+// `basketpuff_str` is the basket text; absent for an empty basket.
 struct LocalBasketData {
-  std::optional<std::string> basketpuff_str;  // the basket text; absent for an empty basket
-  int32_t highestpufflevel = 1;
+  FW_FIELDS_BASKET(FW_SAVE_MEMBER)
   bool operator==(const LocalBasketData&) const = default;
 };
 
 struct LocalAdventureData {
-  double highestdistance = 0;
-  int64_t totalmadepuff = 0;
-  int32_t treepuffcount = 3;
-  BookArray mybookinfo{};
+  FW_FIELDS_ADVENTURE(FW_SAVE_MEMBER)
   bool operator==(const LocalAdventureData&) const = default;
 };
 
 struct LocalAdsData {
-  int32_t freeAdCount = 0;
-  std::optional<std::string> lastFreeFabricBoxTime = StartTickText();
-  std::optional<std::string> lastFreePaperBoxTime = StartTickText();
-  std::optional<std::string> lastWatchAdTime = StartTickText();
+  FW_FIELDS_ADS(FW_SAVE_MEMBER)
   bool operator==(const LocalAdsData&) const = default;
 };
 
 // The backup record: the members of the five local records, in the order player, shop, basket,
 // adventure, ads.
 struct FernwickPlayerData {
-  int64_t id = 0;
-  std::optional<std::string> cs_code;
-  int64_t gold = 0;
-  int64_t leaf = 0;
-  std::optional<std::string> platformId;
-  std::optional<std::string> nickname;
-  int32_t makepuff = 1;
-  int32_t automerge = 1;
-  int32_t treelevel = 1;
-  int32_t basketcap = 1;
-  int32_t poopspeed = 1;
-  int32_t poopofftime = 1;
-  int32_t heartprobability = 1;
-  int32_t leafprobability = 1;
-  int32_t reduceblockdamage = 1;
-  int32_t reduceplanedamage = 1;
-  int32_t reducebirddamage = 1;
-  int32_t plusheart = 1;
-  float deltaAutoMergeTime = 0;
-  std::optional<std::string> basketpuff_str;
-  int32_t highestpufflevel = 1;
-  double highestdistance = 0;
-  int64_t totalmadepuff = 0;
-  int32_t treepuffcount = 3;
-  BookArray mybookinfo{};
-  int32_t freeAdCount = 0;
-  std::optional<std::string> lastFreeFabricBoxTime = StartTickText();
-  std::optional<std::string> lastFreePaperBoxTime = StartTickText();
-  std::optional<std::string> lastWatchAdTime = StartTickText();
+  FW_FIELDS_ALL(FW_SAVE_MEMBER)
   bool operator==(const FernwickPlayerData&) const = default;
 };
+
+#undef FW_SAVE_MEMBER
 
 // The five local records taken from the backup record.
 LocalPlayerData LocalPlayerDataFrom(const FernwickPlayerData& data);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +47,13 @@ bool ReadText(const json& j, std::string& out) {
   return true;
 }
 
-bool ReadBook(const json& j, std::array<bool, kBookSize>& out) {
+bool ReadJson(const json& j, int32_t& out) { return ReadInt(j, out); }
+bool ReadJson(const json& j, int64_t& out) { return ReadInt(j, out); }
+bool ReadJson(const json& j, float& out) { return ReadFloat(j, out); }
+bool ReadJson(const json& j, double& out) { return ReadFloat(j, out); }
+bool ReadJson(const json& j, std::string& out) { return ReadText(j, out); }
+
+bool ReadJson(const json& j, BookArray& out) {
   if (!j.is_array()) return false;
   std::array<bool, kBookSize> book{};
   for (size_t i = 0; i < j.size() && i < book.size(); ++i) {
@@ -67,64 +74,27 @@ bool ApplyOlderPlayerData(const std::string& text, PlayerState& player) {
   }
   PlayerState scratch;
   using Reader = std::function<bool(const json&)>;
-  const std::pair<const char*, Reader> fields[] = {
-      {"gold", [&](const json& v) { return ReadInt(v, scratch.gold); }},
-      {"leaf", [&](const json& v) { return ReadInt(v, scratch.leaf); }},
-      {"makepuff", [&](const json& v) { return ReadInt(v, scratch.makepuff); }},
-      {"automerge", [&](const json& v) { return ReadInt(v, scratch.automerge); }},
-      {"treelevel", [&](const json& v) { return ReadInt(v, scratch.treelevel); }},
-      {"basketcap", [&](const json& v) { return ReadInt(v, scratch.basketcap); }},
-      {"poopspeed", [&](const json& v) { return ReadInt(v, scratch.poopspeed); }},
-      {"poopofftime", [&](const json& v) { return ReadInt(v, scratch.poopofftime); }},
-      {"heartprobability", [&](const json& v) { return ReadInt(v, scratch.heartprobability); }},
-      {"leafprobability", [&](const json& v) { return ReadInt(v, scratch.leafprobability); }},
-      {"reduceblockdamage", [&](const json& v) { return ReadInt(v, scratch.reduceblockdamage); }},
-      {"reduceplanedamage", [&](const json& v) { return ReadInt(v, scratch.reduceplanedamage); }},
-      {"reducebirddamage", [&](const json& v) { return ReadInt(v, scratch.reducebirddamage); }},
-      {"plusheart", [&](const json& v) { return ReadInt(v, scratch.plusheart); }},
-      {"deltaAutoMergeTime", [&](const json& v) { return ReadFloat(v, scratch.deltaAutoMergeTime); }},
-      {"highestpufflevel", [&](const json& v) { return ReadInt(v, scratch.highestpufflevel); }},
-      {"highestdistance", [&](const json& v) { return ReadFloat(v, scratch.highestdistance); }},
-      {"totalmadepuff", [&](const json& v) { return ReadInt(v, scratch.totalmadepuff); }},
-      {"lastFreePaperBoxTime", [&](const json& v) { return ReadText(v, scratch.lastFreePaperBoxTime); }},
-      {"lastWatchAdTime", [&](const json& v) { return ReadText(v, scratch.lastWatchAdTime); }},
-      {"lastFreeFebricBoxTime", [&](const json& v) { return ReadText(v, scratch.lastFreeFebricBoxTime); }},
-      {"treePuffCount", [&](const json& v) { return ReadInt(v, scratch.treePuffCount); }},
-      {"FreeAdCount", [&](const json& v) { return ReadInt(v, scratch.FreeAdCount); }},
-      {"tutorial", [&](const json& v) { return ReadInt(v, scratch.tutorial); }},
-      {"myBookInfo", [&](const json& v) { return ReadBook(v, scratch.myBookInfo); }},
-  };
+  // The older record's members are the player record's fields that name an older member (in the
+  // field table, player/player_fields.h), and the tutorial step.
+  std::vector<std::pair<const char*, Reader>> fields;
+#define FW_OLDER_READER(member, Type, start, save, wire, accessor, column, codec, driver, older) \
+  [&](auto& m) {                                                                              \
+    if constexpr (sizeof(older) > 1) fields.emplace_back(older, [&m](const json& v) { return ReadJson(v, m); }); \
+  }(scratch.member);
+  FW_FIELDS_ALL(FW_OLDER_READER)
+#undef FW_OLDER_READER
+  fields.emplace_back("tutorial", [&](const json& v) { return ReadJson(v, scratch.tutorial); });
   for (const auto& [name, read] : fields) {
     auto it = j.find(name);
     if (it == j.end()) continue;
     if (!read(*it)) Log::Error(std::string("USER_DATA member ") + name + " has the wrong type; it keeps its start value");
   }
 
-  player.gold = scratch.gold;
-  player.leaf = scratch.leaf;
-  player.makepuff = scratch.makepuff;
-  player.automerge = scratch.automerge;
-  player.treelevel = scratch.treelevel;
-  player.basketcap = scratch.basketcap;
-  player.poopspeed = scratch.poopspeed;
-  player.poopofftime = scratch.poopofftime;
-  player.heartprobability = scratch.heartprobability;
-  player.leafprobability = scratch.leafprobability;
-  player.reduceblockdamage = scratch.reduceblockdamage;
-  player.reduceplanedamage = scratch.reduceplanedamage;
-  player.reducebirddamage = scratch.reducebirddamage;
-  player.plusheart = scratch.plusheart;
-  player.deltaAutoMergeTime = scratch.deltaAutoMergeTime;
-  player.highestpufflevel = scratch.highestpufflevel;
-  player.highestdistance = scratch.highestdistance;
-  player.totalmadepuff = scratch.totalmadepuff;
-  player.lastFreePaperBoxTime = scratch.lastFreePaperBoxTime;
-  player.lastWatchAdTime = scratch.lastWatchAdTime;
-  player.lastFreeFebricBoxTime = scratch.lastFreeFebricBoxTime;
-  player.treePuffCount = scratch.treePuffCount;
-  player.FreeAdCount = scratch.FreeAdCount;
+#define FW_OLDER_COPY(member, Type, start, save, wire, accessor, column, codec, driver, older) \
+  if constexpr (sizeof(older) > 1) player.member = scratch.member;
+  FW_FIELDS_ALL(FW_OLDER_COPY)
+#undef FW_OLDER_COPY
   player.tutorial = scratch.tutorial;
-  player.myBookInfo = scratch.myBookInfo;
   Log::Info("LOAD lastFreePaperBoxTime : " + player.lastFreePaperBoxTime);
   Log::Info("LOAD lastWatchAdTime : " + player.lastWatchAdTime);
   return true;

@@ -4,6 +4,7 @@
 #include "core/game_manager.h"
 #include "engine/log.h"
 #include "engine/ticks.h"
+#include "player/field_codecs.h"
 #include "player/local_data_manager.h"
 
 namespace fw {
@@ -11,8 +12,6 @@ namespace fw {
 using engine::Log;
 
 namespace {
-
-std::string TicksText2017() { return engine::TicksToText(*engine::TicksFromDateTime({2017, 1, 1, 0, 0, 0, 0})); }
 
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
@@ -27,11 +26,6 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 }
 
 }  // namespace
-
-PlayerState::PlayerState()
-    : lastFreePaperBoxTime(TicksText2017()),
-      lastWatchAdTime(TicksText2017()),
-      lastFreeFebricBoxTime(TicksText2017()) {}
 
 void PlayerState::AddGold(int64_t add) {
   goldQueue.push_back(add);
@@ -113,49 +107,54 @@ void PlayerState::LoadPuffBookInfo(const std::string& text) {
   }
 }
 
-void PlayerState::SetADInfo(const TPlayerAd& ad) {
-  FreeAdCount = ad.freeAdCount;
-  lastFreeFebricBoxTime = ad.lastFreeFebricBoxTime;
-  lastFreePaperBoxTime = ad.lastFreePaperBoxTime;
-  lastWatchAdTime = ad.lastWatchAdTime;
+// The server's records, field by field as the player record's table lists them.
+#define FW_FROM_WIRE(member, Type, start, save, wire, accessor, column, codec, ...) \
+  field_codec::codec::FromWire(*this, member, w.wire);
+#define FW_TO_WIRE(member, Type, start, save, wire, accessor, column, codec, ...) \
+  r.wire = field_codec::codec::ToWire(s, s.member);
+
+void PlayerState::SetADInfo(const TPlayerAd& w) { FW_FIELDS_ADS(FW_FROM_WIRE) }
+
+void PlayerState::SetAdventureInfo(const TPlayerAdventure& w) { FW_FIELDS_ADVENTURE(FW_FROM_WIRE) }
+
+void PlayerState::SetBasketInfo(const TPlayerBasket& w) { FW_FIELDS_BASKET(FW_FROM_WIRE) }
+
+void PlayerState::SetPlayerInfo(const TPlayer& w) { FW_FIELDS_PLAYER(FW_FROM_WIRE) }
+
+void PlayerState::SetShopInfo(const TPlayerShop& w) { FW_FIELDS_SHOP(FW_FROM_WIRE) }
+
+TPlayer MakeTPlayer(const PlayerState& s) {
+  TPlayer r;
+  FW_FIELDS_PLAYER(FW_TO_WIRE)
+  return r;
 }
 
-void PlayerState::SetAdventureInfo(const TPlayerAdventure& adv) {
-  highestdistance = adv.highestDistance;
-  totalmadepuff = adv.totalMadePuff;
-  treePuffCount = adv.treePuffCount;
-  LoadPuffBookInfo(adv.myBookInfo);
+TPlayerShop MakeTPlayerShop(const PlayerState& s) {
+  TPlayerShop r;
+  FW_FIELDS_SHOP(FW_TO_WIRE)
+  return r;
 }
 
-void PlayerState::SetBasketInfo(const TPlayerBasket& basket) {
-  LoadPuffInfo(basket.basketPuff);
-  highestpufflevel = basket.highestPuffLevel;
+TPlayerBasket MakeTPlayerBasket(const PlayerState& s) {
+  TPlayerBasket r;
+  FW_FIELDS_BASKET(FW_TO_WIRE)
+  return r;
 }
 
-void PlayerState::SetPlayerInfo(const TPlayer& p) {
-  csCode = p.csCode;
-  gold = p.gold;
-  id = p.id;
-  leaf = p.leaf;
-  nickName = p.nickName;
-  platformID = p.platformID;
+TPlayerAdventure MakeTPlayerAdventure(const PlayerState& s) {
+  TPlayerAdventure r;
+  FW_FIELDS_ADVENTURE(FW_TO_WIRE)
+  return r;
 }
 
-void PlayerState::SetShopInfo(const TPlayerShop& s) {
-  automerge = s.autoMerge;
-  basketcap = s.basketCap;
-  deltaAutoMergeTime = static_cast<float>(s.deltaAutoMergeTime);
-  heartprobability = s.heartProbability;
-  leafprobability = s.leafProbability;
-  makepuff = s.makePuff;
-  plusheart = s.plusHeart;
-  poopofftime = s.poopOfftime;
-  poopspeed = s.poopSpeed;
-  reducebirddamage = s.reduceBirdDamage;
-  reduceblockdamage = s.reduceBlockDamage;
-  reduceplanedamage = s.reducePlaneDamage;
-  treelevel = s.treeLevel;
+TPlayerAd MakeTPlayerAd(const PlayerState& s) {
+  TPlayerAd r;
+  FW_FIELDS_ADS(FW_TO_WIRE)
+  return r;
 }
+
+#undef FW_FROM_WIRE
+#undef FW_TO_WIRE
 
 void PlayerState::SaveGameInfo() {
   Log::Info("SAVE Player, Basket, Adventure INFO");

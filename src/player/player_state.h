@@ -9,52 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "player/local_records.h"
 #include "player/one_basket_puff.h"
+#include "player/player_fields.h"
 #include "player/server_records.h"
 
 namespace fw {
 
-struct LocalPlayerData;
-struct LocalShopData;
-struct LocalAdventureData;
-struct LocalAdsData;
-struct FernwickPlayerData;
-
 constexpr int kBookSize = 80;
+static_assert(kBookSize == kBookEntries, "the state's book is the save records' book");
 
 class PlayerState {
  public:
-  PlayerState();
+  // The player record's fields (player/player_fields.h), in the save files' order.
+#define FW_STATE_MEMBER(member, Type, start, ...) Type member = start;
+  FW_FIELDS_ALL(FW_STATE_MEMBER)
+#undef FW_STATE_MEMBER
 
-  int64_t id = 0;
-  std::optional<std::string> csCode;
-  int64_t gold = 0;
-  int64_t leaf = 0;
-  std::optional<std::string> platformID;
-  std::optional<std::string> nickName;
-  int32_t makepuff = 1;
-  int32_t automerge = 1;
-  int32_t treelevel = 1;
-  int32_t basketcap = 1;
-  int32_t poopspeed = 1;
-  int32_t poopofftime = 1;
-  int32_t heartprobability = 1;
-  int32_t leafprobability = 1;
-  int32_t reduceblockdamage = 1;
-  int32_t reduceplanedamage = 1;
-  int32_t reducebirddamage = 1;
-  int32_t plusheart = 1;
-  float deltaAutoMergeTime = 0;
-  int32_t highestpufflevel = 1;
-  std::vector<BasketPuffPtr> BasketPuff;
-  int64_t totalmadepuff = 0;
-  double highestdistance = 0;
-  std::array<bool, kBookSize> myBookInfo{};
-  int32_t treePuffCount = 3;
-  int32_t FreeAdCount = 0;
-  std::string lastFreePaperBoxTime;
-  std::string lastWatchAdTime;
-  std::string lastFreeFebricBoxTime;
+  // Not saved: set at every start (tutorial) or by the options (Language).
   int32_t tutorial = 0;
   int32_t Language = 0;
   std::deque<int64_t> goldQueue;
@@ -92,7 +64,7 @@ class PlayerState {
   // Filling from the local save records.
   void SetLocalAdsData(const LocalAdsData& d);
   void SetLocalAdventureData(const LocalAdventureData& d);
-  void SetLocalBasketData(const std::optional<std::string>& basketText, int32_t highestLevel);
+  void SetLocalBasketData(const LocalBasketData& d);
   void SetLocalPlayerData(const LocalPlayerData& d);
   void SetLocalShopData(const LocalShopData& d);
   void SetFernwickPlayerData(const FernwickPlayerData& d);
@@ -107,6 +79,13 @@ class PlayerState {
   // records from here, so the rankings follow the player's progress).
   static std::function<void(const PlayerState&)> afterAdventureSave;
 };
+
+// The server's records made from the state (what the game uploads), at the protocol's form.
+TPlayer MakeTPlayer(const PlayerState& state);
+TPlayerShop MakeTPlayerShop(const PlayerState& state);
+TPlayerBasket MakeTPlayerBasket(const PlayerState& state);
+TPlayerAdventure MakeTPlayerAdventure(const PlayerState& state);
+TPlayerAd MakeTPlayerAd(const PlayerState& state);
 
 // A record made from a basket text entry, data only; nullptr (logged) when the entry breaks the form.
 BasketPuffPtr MakeInfoPuffFromEntry(const std::string& entry);

@@ -1,71 +1,43 @@
-// Copies between the player state and the save records, both ways.
+// Copies between the player state and the save records, both ways, field by field as the player
+// record's table lists them (player/player_fields.h); each field's codec says how its value is kept.
 #include "player/player_state_local.h"
+
+#include "player/field_codecs.h"
 
 namespace fw {
 
-namespace {
-
-// The free-time stamps are always present in the state. A record whose stamp is null (a backup
-// written by an earlier installation before the stamp was ever set) leaves the stamp as it is,
-// which on a fresh state is the start value of 1 January 2017: "never taken". An empty text is
-// a text and is copied as it stands.
-void CopyStamp(std::string& to, const std::optional<std::string>& from) {
-  if (from) to = *from;
-}
-
-}  // namespace
+#define FW_TO_SAVE(member, Type, start, save, wire, accessor, column, codec, ...) \
+  r.save = field_codec::codec::ToSave(s, s.member);
+#define FW_FROM_SAVE(member, Type, start, save, wire, accessor, column, codec, ...) \
+  field_codec::codec::FromSave(*this, member, d.save);
 
 LocalPlayerData MakeLocalPlayerData(const PlayerState& s) {
   LocalPlayerData r;
-  r.id = s.id;
-  r.cs_code = s.csCode;
-  r.gold = s.gold;
-  r.leaf = s.leaf;
-  r.platformId = s.platformID;
-  r.nickname = s.nickName;
+  FW_FIELDS_PLAYER(FW_TO_SAVE)
   return r;
 }
 
 LocalShopData MakeLocalShopData(const PlayerState& s) {
   LocalShopData r;
-  r.makepuff = s.makepuff;
-  r.automerge = s.automerge;
-  r.treelevel = s.treelevel;
-  r.basketcap = s.basketcap;
-  r.poopspeed = s.poopspeed;
-  r.poopofftime = s.poopofftime;
-  r.heartprobability = s.heartprobability;
-  r.leafprobability = s.leafprobability;
-  r.reduceblockdamage = s.reduceblockdamage;
-  r.reduceplanedamage = s.reduceplanedamage;
-  r.reducebirddamage = s.reducebirddamage;
-  r.plusheart = s.plusheart;
-  r.deltaAutoMergeTime = s.deltaAutoMergeTime;
+  FW_FIELDS_SHOP(FW_TO_SAVE)
   return r;
 }
 
 LocalBasketData MakeLocalBasketData(const PlayerState& s) {
   LocalBasketData r;
-  r.basketpuff_str = s.SaveBasketPuffInfo();
-  r.highestpufflevel = s.highestpufflevel;
+  FW_FIELDS_BASKET(FW_TO_SAVE)
   return r;
 }
 
 LocalAdventureData MakeLocalAdventureData(const PlayerState& s) {
   LocalAdventureData r;
-  r.highestdistance = s.highestdistance;
-  r.totalmadepuff = s.totalmadepuff;
-  r.treepuffcount = s.treePuffCount;
-  r.mybookinfo = s.myBookInfo;
+  FW_FIELDS_ADVENTURE(FW_TO_SAVE)
   return r;
 }
 
 LocalAdsData MakeLocalAdsData(const PlayerState& s) {
   LocalAdsData r;
-  r.freeAdCount = s.FreeAdCount;
-  r.lastFreeFabricBoxTime = s.lastFreeFebricBoxTime;
-  r.lastFreePaperBoxTime = s.lastFreePaperBoxTime;
-  r.lastWatchAdTime = s.lastWatchAdTime;
+  FW_FIELDS_ADS(FW_TO_SAVE)
   return r;
 }
 
@@ -74,56 +46,25 @@ FernwickPlayerData MakeFernwickPlayerData(const PlayerState& s) {
                              MakeLocalAdventureData(s), MakeLocalAdsData(s));
 }
 
-void PlayerState::SetLocalAdsData(const LocalAdsData& d) {
-  FreeAdCount = d.freeAdCount;
-  CopyStamp(lastFreeFebricBoxTime, d.lastFreeFabricBoxTime);
-  CopyStamp(lastFreePaperBoxTime, d.lastFreePaperBoxTime);
-  CopyStamp(lastWatchAdTime, d.lastWatchAdTime);
-}
+void PlayerState::SetLocalAdsData(const LocalAdsData& d) { FW_FIELDS_ADS(FW_FROM_SAVE) }
 
-void PlayerState::SetLocalAdventureData(const LocalAdventureData& d) {
-  highestdistance = d.highestdistance;
-  totalmadepuff = d.totalmadepuff;
-  treePuffCount = d.treepuffcount;
-  myBookInfo = d.mybookinfo;
-}
+void PlayerState::SetLocalAdventureData(const LocalAdventureData& d) { FW_FIELDS_ADVENTURE(FW_FROM_SAVE) }
 
-void PlayerState::SetLocalBasketData(const std::optional<std::string>& basketText, int32_t highestLevel) {
-  LoadPuffInfo(basketText);
-  highestpufflevel = highestLevel;
-}
+void PlayerState::SetLocalBasketData(const LocalBasketData& d) { FW_FIELDS_BASKET(FW_FROM_SAVE) }
 
-void PlayerState::SetLocalPlayerData(const LocalPlayerData& d) {
-  id = d.id;
-  csCode = d.cs_code;
-  gold = d.gold;
-  leaf = d.leaf;
-  nickName = d.nickname;
-  platformID = d.platformId;
-}
+void PlayerState::SetLocalPlayerData(const LocalPlayerData& d) { FW_FIELDS_PLAYER(FW_FROM_SAVE) }
 
-void PlayerState::SetLocalShopData(const LocalShopData& d) {
-  makepuff = d.makepuff;
-  automerge = d.automerge;
-  treelevel = d.treelevel;
-  basketcap = d.basketcap;
-  poopspeed = d.poopspeed;
-  poopofftime = d.poopofftime;
-  heartprobability = d.heartprobability;
-  leafprobability = d.leafprobability;
-  reduceblockdamage = d.reduceblockdamage;
-  reduceplanedamage = d.reduceplanedamage;
-  reducebirddamage = d.reducebirddamage;
-  plusheart = d.plusheart;
-  deltaAutoMergeTime = d.deltaAutoMergeTime;
-}
+void PlayerState::SetLocalShopData(const LocalShopData& d) { FW_FIELDS_SHOP(FW_FROM_SAVE) }
 
 void PlayerState::SetFernwickPlayerData(const FernwickPlayerData& d) {
   SetLocalPlayerData(LocalPlayerDataFrom(d));
   SetLocalShopData(LocalShopDataFrom(d));
-  SetLocalBasketData(d.basketpuff_str, d.highestpufflevel);
+  SetLocalBasketData(LocalBasketDataFrom(d));
   SetLocalAdventureData(LocalAdventureDataFrom(d));
   SetLocalAdsData(LocalAdsDataFrom(d));
 }
+
+#undef FW_TO_SAVE
+#undef FW_FROM_SAVE
 
 }  // namespace fw

@@ -1,8 +1,8 @@
 #pragma once
 // The save records taken from the live player state: each copies its group of `PlayerState`
-// fields. The other direction (filling the state from the records) is `PlayerState::SetLocal*`,
-// defined beside these: absent texts of the account (`cs_code`, `platformId`, `nickname`) stay
-// absent; an absent free-time stamp of the ads record leaves the state's stamp as it is (the
+// fields (player/player_fields.h). The other direction (filling the state from the records) is
+// `PlayerState::SetLocal*`, defined beside these: absent texts of the account (`cs_code`,
+// `platformId`, `nickname`) stay absent; an absent free-time stamp of the ads record leaves the state's stamp as it is (the
 // start value, 1 January 2017, on a fresh state); an absent basket text leaves the basket as it is.
 #include "player/local_records.h"
 #include "player/player_state.h"

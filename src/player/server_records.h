@@ -1,53 +1,43 @@
 #pragma once
 // The player records the server sends in its login reply, as plain values. Their wire form is the
-// protocol's; the transport converts between the two.
+// protocol's; the transport converts between the two. Their fields are the player record's
+// (player/player_fields.h), named as on the wire, at the protocol's defaults (0 and "").
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "player/player_fields.h"
 
 namespace fw {
 
+#define FW_WIRE_MEMBER(member, Type, start, save, wire, accessor, column, codec, ...) \
+  FW_FIELD_WIRE_TYPE(codec, Type) wire{};
+
 struct TPlayer {
-  int64_t id = 0;
-  std::string platformID;
-  int64_t gold = 0;
-  int64_t leaf = 0;
-  std::string nickName;
-  std::string csCode;
-};
-
-struct TPlayerBasket {
-  int32_t highestPuffLevel = 0;
-  std::string basketPuff;
-};
-
-struct TPlayerAdventure {
-  double highestDistance = 0;
-  int32_t treePuffCount = 0;
-  int64_t totalMadePuff = 0;
-  std::string myBookInfo;
+  FW_FIELDS_PLAYER(FW_WIRE_MEMBER)
+  bool operator==(const TPlayer&) const = default;
 };
 
 struct TPlayerShop {
-  int32_t makePuff = 0;
-  int32_t autoMerge = 0;
-  int32_t treeLevel = 0;
-  int32_t basketCap = 0;
-  int32_t poopSpeed = 0;
-  int32_t poopOfftime = 0;
-  int32_t heartProbability = 0;
-  int32_t leafProbability = 0;
-  int32_t reduceBlockDamage = 0;
-  int32_t reducePlaneDamage = 0;
-  int32_t reduceBirdDamage = 0;
-  int32_t plusHeart = 0;
-  int32_t deltaAutoMergeTime = 0;
+  FW_FIELDS_SHOP(FW_WIRE_MEMBER)
+  bool operator==(const TPlayerShop&) const = default;
+};
+
+struct TPlayerBasket {
+  FW_FIELDS_BASKET(FW_WIRE_MEMBER)
+  bool operator==(const TPlayerBasket&) const = default;
+};
+
+struct TPlayerAdventure {
+  FW_FIELDS_ADVENTURE(FW_WIRE_MEMBER)
+  bool operator==(const TPlayerAdventure&) const = default;
 };
 
 struct TPlayerAd {
-  std::string lastFreePaperBoxTime;
-  std::string lastWatchAdTime;
-  std::string lastFreeFebricBoxTime;
-  int32_t freeAdCount = 0;
+  FW_FIELDS_ADS(FW_WIRE_MEMBER)
+  bool operator==(const TPlayerAd&) const = default;
 };
+
+#undef FW_WIRE_MEMBER
 
 }  // namespace fw

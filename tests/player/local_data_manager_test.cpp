@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "player/player_state.h"
+#include "player/player_fields_sample.h"
 #include "player/player_state_local.h"
 #include "save_files_fixture.h"
 
@@ -34,28 +35,10 @@ std::vector<int32_t*> UpgradeLevels(PlayerState& p) {
           &p.reduceblockdamage, &p.reduceplanedamage, &p.reducebirddamage, &p.plusheart};
 }
 
-// Every field a save file keeps, compared one by one.
+// Every field a save file keeps, compared one by one (the fields of the player record's table).
 void ExpectSameSavedFields(PlayerState& want, PlayerState& got) {
-  EXPECT_EQ(got.id, want.id);
-  EXPECT_EQ(got.csCode, want.csCode);
-  EXPECT_EQ(got.gold, want.gold);
-  EXPECT_EQ(got.leaf, want.leaf);
-  EXPECT_EQ(got.platformID, want.platformID);
-  EXPECT_EQ(got.nickName, want.nickName);
-  const auto wantLevels = UpgradeLevels(want), gotLevels = UpgradeLevels(got);
-  for (size_t i = 0; i < wantLevels.size(); ++i) EXPECT_EQ(*gotLevels[i], *wantLevels[i]) << "upgrade " << i;
-  EXPECT_EQ(got.deltaAutoMergeTime, want.deltaAutoMergeTime);
-  EXPECT_EQ(got.highestpufflevel, want.highestpufflevel);
-  EXPECT_EQ(got.SaveBasketPuffInfo(), want.SaveBasketPuffInfo());
+  testing::ExpectSameRecordFields(want, got, "through the save files");
   EXPECT_EQ(got.BasketPuff.size(), want.BasketPuff.size());
-  EXPECT_EQ(got.totalmadepuff, want.totalmadepuff);
-  EXPECT_EQ(got.highestdistance, want.highestdistance);
-  EXPECT_EQ(got.myBookInfo, want.myBookInfo);
-  EXPECT_EQ(got.treePuffCount, want.treePuffCount);
-  EXPECT_EQ(got.FreeAdCount, want.FreeAdCount);
-  EXPECT_EQ(got.lastFreePaperBoxTime, want.lastFreePaperBoxTime);
-  EXPECT_EQ(got.lastWatchAdTime, want.lastWatchAdTime);
-  EXPECT_EQ(got.lastFreeFebricBoxTime, want.lastFreeFebricBoxTime);
 }
 
 struct StateCase {

@@ -147,29 +147,62 @@ TEST_F(PlayerStateTest, RecordsOfABasketPuff) {
 }
 
 TEST_F(PlayerStateTest, FillsFromTheServerRecords) {
-  player().SetADInfo({"1", "2", "3", 4});
+  TPlayerAd ad;
+  ad.lastFreePaperBoxTime = "1";
+  ad.lastWatchAdTime = "2";
+  ad.lastFreeFebricBoxTime = "3";
+  ad.freeAdCount = 4;
+  player().SetADInfo(ad);
   EXPECT_EQ(player().lastFreePaperBoxTime, "1");
   EXPECT_EQ(player().lastWatchAdTime, "2");
   EXPECT_EQ(player().lastFreeFebricBoxTime, "3");
   EXPECT_EQ(player().FreeAdCount, 4);
 
-  player().SetAdventureInfo({1234.5, 9, 77, "True:False:True:"});
+  TPlayerAdventure adventure;
+  adventure.highestDistance = 1234.5;
+  adventure.treePuffCount = 9;
+  adventure.totalMadePuff = 77;
+  adventure.myBookInfo = "True:False:True:";
+  player().SetAdventureInfo(adventure);
   EXPECT_DOUBLE_EQ(player().highestdistance, 1234.5);
   EXPECT_EQ(player().treePuffCount, 9);
   EXPECT_EQ(player().totalmadepuff, 77);
   EXPECT_TRUE(player().myBookInfo[2]);
 
-  player().SetBasketInfo({6, "1,WORKING,0:"});
+  TPlayerBasket basket;
+  basket.highestPuffLevel = 6;
+  basket.basketPuff = "1,WORKING,0:";
+  player().SetBasketInfo(basket);
   EXPECT_EQ(player().highestpufflevel, 6);
   EXPECT_EQ(player().BasketPuff.size(), 1u);
 
-  player().SetPlayerInfo({42, "G_abc", 100, 7, "Puffy", "CS1"});
+  TPlayer account;
+  account.id = 42;
+  account.platformID = "G_abc";
+  account.gold = 100;
+  account.leaf = 7;
+  account.nickName = "Puffy";
+  account.csCode = "CS1";
+  player().SetPlayerInfo(account);
   EXPECT_EQ(player().id, 42);
   EXPECT_EQ(*player().platformID, "G_abc");
   EXPECT_EQ(*player().nickName, "Puffy");
   EXPECT_EQ(*player().csCode, "CS1");
 
-  TPlayerShop shop{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 90};
+  TPlayerShop shop;
+  shop.makePuff = 2;
+  shop.autoMerge = 3;
+  shop.treeLevel = 4;
+  shop.basketCap = 5;
+  shop.poopSpeed = 6;
+  shop.poopOfftime = 7;
+  shop.heartProbability = 8;
+  shop.leafProbability = 9;
+  shop.reduceBlockDamage = 10;
+  shop.reducePlaneDamage = 11;
+  shop.reduceBirdDamage = 12;
+  shop.plusHeart = 13;
+  shop.deltaAutoMergeTime = 90;
   player().SetShopInfo(shop);
   EXPECT_EQ(player().makepuff, 2);
   EXPECT_EQ(player().automerge, 3);

@@ -167,7 +167,12 @@ TEST_P(StorageTest, SavesKeepTheBestDistanceAndPuffsMade) {
   g.totalMadePuff = 30;  // below the stored 40: kept at 40
   ASSERT_TRUE(s().SaveGame(p.id, g).ok());
   ASSERT_TRUE(s().SaveShop(p.id, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}).ok());
-  ASSERT_TRUE(s().SaveAd(p.id, {"636188256000000000", "636188256000000001", "636188256000000002", 3}).ok());
+  AdTimes ad;
+  ad.lastFreePaperBoxTime = "636188256000000000";
+  ad.lastWatchAdTime = "636188256000000001";
+  ad.lastFreeFebricBoxTime = "636188256000000002";
+  ad.freeAdCount = 3;
+  ASSERT_TRUE(s().SaveAd(p.id, ad).ok());
   auto got = s().FindPlayer(p.id);
   ASSERT_TRUE(got.ok() && got.value().has_value());
   const PlayerRecord& r = *got.value();
