@@ -193,10 +193,15 @@ TEST_F(SaveCrashTest, EverySaveFileSurvivesAKillAtAnyMoment) {
   ASSERT_GT(last.basket, 0) << "no round reached the disk";
 
   // The next start reads all five files, and the next save clears the strays of the killed ones.
+  // On a slow machine every kill may have come before the first round's last file (ads) was
+  // written: then some files do not exist yet, and the start cannot read all five.
   PlayerState next;
-  ASSERT_TRUE(LocalDataManager::LoadAllInto(next));
-  EXPECT_EQ(next.gold, last.player);
-  EXPECT_EQ(next.totalmadepuff, last.adventure);
+  const bool wholeRoundOnDisk = last.ads > 0;
+  ASSERT_EQ(LocalDataManager::LoadAllInto(next), wholeRoundOnDisk) << "last round on disk: " << last;
+  if (wholeRoundOnDisk) {
+    EXPECT_EQ(next.gold, last.player);
+    EXPECT_EQ(next.totalmadepuff, last.adventure);
+  }
   SetRound(next, last.basket + 1);
   next.SaveGameInfo();
   next.SaveShopInfo();
