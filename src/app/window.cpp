@@ -21,7 +21,7 @@
 #include "engine/device.h"
 #include "engine/audio.h"
 #include "engine/input.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/render/camera.h"
 #include "engine/screen.h"
 #include "engine/render/render_setup.h"

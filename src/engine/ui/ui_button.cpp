@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_sprite.h"
 

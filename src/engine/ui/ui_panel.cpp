@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/ui/ui_widget.h"
 
 namespace fw::engine {

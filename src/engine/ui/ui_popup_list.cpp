@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "engine/input.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"

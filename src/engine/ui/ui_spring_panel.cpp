@@ -4,7 +4,7 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/world.h"

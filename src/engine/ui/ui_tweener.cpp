@@ -3,7 +3,7 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/world.h"
 
 namespace fw::engine {
