@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/paths.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/file_util.h"
+#include "base/file_util.h"
 #include "server/http_server.h"
 #include "server/server_log.h"
 #include "server/tls.h"

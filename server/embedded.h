@@ -3,7 +3,7 @@
 // SQLite and its certificate in the data folder, and stopped when the game exits.
 #include <string>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace fw::server {
 

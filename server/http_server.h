@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/result.h"
+#include "base/result.h"
 #include "server/handlers.h"
 
 namespace httplib {

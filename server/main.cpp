@@ -5,8 +5,8 @@
 #include <iostream>
 #include <memory>
 
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 #include "server/admin.h"
 #include "server/http_server.h"
 #include "server/options.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 namespace fw::server {
 

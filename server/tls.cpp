@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/file_util.h"
+#include "base/file_util.h"
 
 namespace fw::server {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "player/player_fields.h"
+#include "records/player_fields.h"
 
 namespace fw::server {
 

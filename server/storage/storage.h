@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/result.h"
+#include "base/result.h"
 #include "server/storage/clock.h"
 #include "server/storage/records.h"
 

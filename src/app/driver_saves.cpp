@@ -9,7 +9,7 @@
 #include "app/driver.h"
 #include "app/driver_table.h"
 #include "core/design_tables.h"
-#include "engine/file_util.h"
+#include "base/file_util.h"
 #include "engine/paths.h"
 #include "player/local_data_manager.h"
 #include "player/local_records.h"

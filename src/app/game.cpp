@@ -3,32 +3,32 @@
 
 #include <cstdlib>
 
+#include "adventure/scene_explore.h"
+#include "base/file_util.h"
+#include "base/log.h"
+#include "basket/scene_basket.h"
 #include "core/analytics.h"
 #include "core/back_key.h"
 #include "core/game_manager.h"
 #include "core/general_popups.h"
-#include "core/utility.h"
-#include "core/scene_frames.h"
-#include "net/http_connection.h"
-#include "net/progress_upload.h"
-#include "net/scene_intro.h"
-#include "platform/platform_manager.h"
-#include "tree/scene_tree.h"
-#include "basket/scene_basket.h"
-#include "ui/popup_shop.h"
-#include "server/embedded.h"
 #include "core/popup_base.h"
 #include "core/scene_base.h"
+#include "core/utility.h"
 #include "engine/device.h"
-#include "engine/file_util.h"
-#include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/preferences.h"
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
+#include "net/http_connection.h"
+#include "net/progress_upload.h"
+#include "net/scene_intro.h"
+#include "platform/advert_stand_in.h"
+#include "platform/platform_manager.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
-#include "platform/advert_stand_in.h"
+#include "server/embedded.h"
+#include "shop/popup_shop.h"
+#include "tree/scene_tree.h"
 
 namespace fw::app {
 
@@ -66,10 +66,12 @@ std::string SystemLanguageFromLocale() {
 }
 
 void RegisterGameContent(World& world) {
+  // The manager's player is a type of a layer above the manager's: the game's start names it.
+  GameManager::SetPlayerMaker([] { return std::make_shared<PlayerState>(); });
   world.RegisterScene("Scene_Intro", BuildSceneIntro);
   world.RegisterScene("Scene_Tree", BuildSceneTree);
   world.RegisterScene("Scene_Basket", BuildSceneBasket);
-  world.RegisterScene("Scene_Explore", [](World& w) { BuildSceneFrame(w, "Scene_Explore"); });
+  world.RegisterScene("Scene_Explore", BuildSceneExplore);
   RegisterGeneralPopups();
   RegisterShopPopup();
 }

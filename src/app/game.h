@@ -44,7 +44,8 @@ std::string DeviceUniqueId();
 // The device's system language from the locale ("ko_KR.UTF-8" -> "Korean"); English otherwise.
 std::string SystemLanguageFromLocale();
 
-// Registers the scenes and object templates of the game with the world and the resources.
+// Registers the scenes and object templates of the game with the world and the resources, and how
+// the game manager makes its player.
 void RegisterGameContent(engine::World& world);
 
 }  // namespace fw::app

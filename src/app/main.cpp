@@ -9,8 +9,8 @@
 #include "app/game.h"
 #include "app/screenshot_tour.h"
 #include "app/window.h"
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <iostream>
 
 #include "app/window.h"
+#include "base/clock.h"
+#include "base/file_util.h"
+#include "base/ticks.h"
 #include "core/game_manager.h"
 #include "core/general_popups.h"
 #include "core/localization.h"
-#include "engine/clock.h"
-#include "engine/file_util.h"
-#include "engine/render/render_setup.h"
 #include "engine/preferences.h"
+#include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"
-#include "engine/ticks.h"
-#include "ui/popup_shop.h"
+#include "shop/popup_shop.h"
 
 namespace fw::app {
 

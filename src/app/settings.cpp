@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 
 namespace fw::app {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 namespace fw::app {
 

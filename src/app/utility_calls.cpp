@@ -11,9 +11,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/ticks.h"
 #include "core/utility.h"
 #include "engine/math_types.h"
-#include "engine/ticks.h"
 
 namespace fw::app {
 namespace {

@@ -24,7 +24,7 @@
 #include "engine/audio.h"
 #include "engine/device.h"
 #include "engine/input.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"

@@ -7,6 +7,7 @@
 #include "core/coroutine_manager.h"
 #include "core/game_manager.h"
 #include "core/general_popups.h"
+#include "core/popup_base.h"
 #include "core/localization.h"
 #include "core/utility.h"
 #include "engine/audio.h"
@@ -17,7 +18,6 @@
 #include "engine/ui/ui_widget.h"
 #include "engine/world.h"
 #include "player/player_state.h"
-#include "ui/popup_shop.h"
 
 namespace fw {
 
@@ -320,7 +320,7 @@ void BoardPuff::AskToWake() {
       ask->isSellingItem = false;
       ask->Insert_callback([](int32_t yes) {
         if (yes != 1) return;
-        if (auto* shop = dynamic_cast<Popup_shop*>(GameManager::Get().ShowPopup("Popup_Shop"))) shop->goToLeafshop = true;
+        ShowPopupAtPage("Popup_Shop", "Leaf");
       });
       return;
     }

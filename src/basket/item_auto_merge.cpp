@@ -1,5 +1,6 @@
 #include "basket/item_auto_merge.h"
 
+#include "base/log.h"
 #include "basket/scene_basket.h"
 #include "core/analytics.h"
 #include "core/constants.h"
@@ -8,7 +9,6 @@
 #include "core/refusal.h"
 #include "core/utility.h"
 #include "engine/audio.h"
-#include "engine/log.h"
 #include "engine/world.h"
 #include "player/player_state.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/log.h"
 #include "basket/basket_objects.h"
 #include "basket/board_puff.h"
 #include "basket/item_auto_merge.h"
@@ -12,7 +13,6 @@
 #include "core/game_manager.h"
 #include "core/utility.h"
 #include "engine/audio.h"
-#include "engine/log.h"
 #include "engine/random.h"
 #include "engine/tween.h"
 #include "engine/ui/ui_panel.h"
@@ -42,7 +42,7 @@ void Scene_Basket::Awake() {
 
 void Scene_Basket::OnDestroy() {
   if (singleton == this) singleton = nullptr;
-  Scene_Base::OnDestroy();
+  Scene_Play::OnDestroy();
 }
 
 Scene_Basket::~Scene_Basket() {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "basket/board_puff.h"
-#include "core/scene_base.h"
 #include "engine/field_reflection.h"
 #include "engine/routine.h"
 #include "engine/ui/ui_label.h"
+#include "player/scene_play.h"
 
 namespace fw {
 
@@ -18,7 +18,7 @@ class Item_AutoMerge;
 // Marks the panel of the adventure choice.
 class Popup_Adventure_Select : public engine::Behaviour {};
 
-class Scene_Basket : public Scene_Base {
+class Scene_Basket : public Scene_Play {
  public:
   static Scene_Basket* singleton;
   static Scene_Basket* Get() { return singleton; }

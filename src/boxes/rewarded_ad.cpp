@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "base/log.h"
 #include "core/game_manager.h"
-#include "engine/log.h"
 #include "engine/world.h"
 
 namespace fw {

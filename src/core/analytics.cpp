@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 namespace fw {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "base/log.h"
 #include "core/game_manager.h"
 #include "core/popup_base.h"
 #include "engine/input.h"
-#include "engine/log.h"
 
 namespace fw {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/world.h"
 
 namespace fw {

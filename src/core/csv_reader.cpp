@@ -80,7 +80,7 @@ std::vector<CSVReader::Row> CSVReader::Parse(std::string_view text) {
 
 }  // namespace fw
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/resources.h"
 
 namespace fw {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/log.h"
-#include "engine/ticks.h"
+#include "base/log.h"
+#include "base/ticks.h"
 
 namespace fw {
 

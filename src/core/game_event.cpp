@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 namespace fw {
 

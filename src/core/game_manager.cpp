@@ -1,21 +1,17 @@
 #include "core/game_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include <nlohmann/json.hpp>
-
-#include "core/constants.h"
+#include "base/log.h"
+#include "base/ticks.h"
 #include "core/csv_reader.h"
 #include "core/popup_base.h"
 #include "core/scene_base.h"
 #include "core/utility.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
-#include "engine/ticks.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
-#include "player/older_data.h"
-#include "player/player_state.h"
 
 namespace fw {
 
@@ -24,6 +20,7 @@ using engine::Preferences;
 using engine::UIPanel;
 
 std::unique_ptr<GameManager> GameManager::singleton;
+GameManager::PlayerMaker GameManager::playerMaker = nullptr;
 
 GameManager& GameManager::Get() {
   if (!singleton) singleton = std::make_unique<GameManager>();
@@ -34,7 +31,20 @@ void GameManager::Reset() { singleton.reset(); }
 
 bool GameManager::Exists() { return singleton != nullptr; }
 
-GameManager::GameManager() : tplayerPtr(std::make_unique<PlayerState>()), tplayer(*tplayerPtr) {
+void GameManager::SetPlayerMaker(PlayerMaker maker) { playerMaker = maker; }
+
+namespace {
+std::shared_ptr<PlayerState> MakePlayer(GameManager::PlayerMaker maker) {
+  std::shared_ptr<PlayerState> player = maker ? maker() : nullptr;
+  if (!player) {
+    Log::Error("GameManager: no way to make the player's state; the program's start sets one");
+    std::abort();
+  }
+  return player;
+}
+}  // namespace
+
+GameManager::GameManager() : tplayerPtr(MakePlayer(playerMaker)), tplayer(*tplayerPtr) {
   // Rows are looked up while the constructor still runs (the loaders log through the instance), so
   // the instance is published before the tables load.
   Load_Puff_Info();
@@ -187,22 +197,6 @@ bool GameManager::isEnableChristmasEvent() const {
   }
   const int64_t now = engine::World::Get().clock().NowTicks();
   return now < *end;
-}
-
-void GameManager::Load_UserData() {
-  Preferences& prefs = Preferences::Get();
-
-  const std::string userData = prefs.GetString(std::string(Constants::PrefKey::USER_DATA), "");
-  if (!userData.empty()) ApplyOlderPlayerData(userData, tplayer);
-
-  const std::string puffData = prefs.GetString(std::string(Constants::PrefKey::PUFF_DATA), "");
-  if (!puffData.empty()) ApplyOlderBasketText(puffData, tplayer);
-
-  const std::string currentKey = isEventOne ? "EVENT_ONE" : "EVENT_TWO";
-  const std::string otherKey = isEventOne ? "EVENT_TWO" : "EVENT_ONE";
-  const std::string eventText = prefs.GetString(currentKey, "");
-  if (eventText.empty() || !ApplyOlderEventData(eventText, myEventData)) myEventData.openCount = 30;
-  prefs.SetString(otherKey, "");
 }
 
 }  // namespace fw

@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide game manager: the design tables, the player's live state, the popup stack, the
-// current scene, the cross-scene flags and times, and the publisher of server replies.
+// current scene, the cross-scene flags and times, and the publisher of server replies. The player's
+// state is a type of the layer above (player/); the program's start tells the manager how to make
+// it (SetPlayerMaker) before the first Get().
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +26,10 @@ class GameManager : public EventPublisher {
   // Ends the instance so the next Get() makes a fresh one (tests, the driver's restart).
   static void Reset();
   static bool Exists();
+  // How the manager makes the one PlayerState it holds. Set once when the program starts (and by
+  // test programs); it survives Reset. Making a manager without it ends the program with a log line.
+  using PlayerMaker = std::shared_ptr<PlayerState> (*)();
+  static void SetPlayerMaker(PlayerMaker maker);
 
   GameManager();
   ~GameManager() override;
@@ -39,7 +45,7 @@ class GameManager : public EventPublisher {
   std::vector<engine::Ref<Popup_Base>> alerts;
   const engine::ObjectTemplate* loadingPrefab = nullptr;
   engine::Ref<Popup_Base> loadingPopup;
-  std::unique_ptr<PlayerState> tplayerPtr;
+  std::shared_ptr<PlayerState> tplayerPtr;
   PlayerState& tplayer;
   std::vector<Puff_info> puffInfo;
   std::vector<Adventure_level> adventureLevel;
@@ -74,13 +80,13 @@ class GameManager : public EventPublisher {
   void HandleSceneEntered(Scene_Base* s);
   void HandleSceneLeft(Scene_Base* s);
   bool isEnableChristmasEvent() const;
-  void Load_UserData();
 
   // The effect of an upgrade at a level: the VALUE of the "shop_info" row, or nullopt.
   std::optional<float> ShopValue(std::string_view key, int32_t level) const;
 
  private:
   static std::unique_ptr<GameManager> singleton;
+  static PlayerMaker playerMaker;
 };
 
 // The depth of a new popup given the number of open popups (the new one included) and the largest

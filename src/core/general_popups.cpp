@@ -1,9 +1,9 @@
 #include "core/general_popups.h"
 
+#include "base/log.h"
 #include "core/localization.h"
 #include "core/ui_build.h"
 #include "engine/audio.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"

@@ -3,8 +3,8 @@
 #include <set>
 #include <string_view>
 
+#include "base/log.h"
 #include "core/csv_reader.h"
-#include "engine/log.h"
 
 namespace fw {
 

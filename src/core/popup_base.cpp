@@ -1,10 +1,11 @@
 #include "core/popup_base.h"
 
+#include <map>
 #include <typeinfo>
 
+#include "base/log.h"
 #include "core/game_manager.h"
 #include "engine/audio.h"
-#include "engine/log.h"
 #include "engine/tween.h"
 #include "engine/world.h"
 
@@ -66,5 +67,23 @@ void Popup_Base::Insert_callback(ResultCallback cb) { callback = std::move(cb); 
 void Popup_Base::HandleEvent(const GameEvent&) {}
 
 std::string Popup_Base::ListenerName() const { return removed() ? "(removed popup)" : gameObject().name; }
+
+namespace {
+std::map<std::string, PopupPageOpener>& PageOpeners() {
+  static std::map<std::string, PopupPageOpener> openers;
+  return openers;
+}
+}  // namespace
+
+void RegisterPopupPages(const std::string& id, PopupPageOpener open) { PageOpeners()[id] = std::move(open); }
+
+Popup_Base* ShowPopupAtPage(const std::string& id, const std::string& page) {
+  auto it = PageOpeners().find(id);
+  if (it == PageOpeners().end() || !it->second) {
+    engine::Log::Warning("ShowPopupAtPage : " + id + " has no pages; it opens at its first (not " + page + ")");
+    return GameManager::Get().ShowPopup(id);
+  }
+  return it->second(page);
+}
 
 }  // namespace fw

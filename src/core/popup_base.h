@@ -49,4 +49,12 @@ class Popup_Base : public engine::Behaviour, public EventListener {
   bool hiding_ = false;
 };
 
+// Opening a popup at one of its pages ("Popup_Shop" at "Leaf") for a caller that does not know the
+// popup's type: the layer that owns the popup registers how it opens at a page.
+using PopupPageOpener = std::function<Popup_Base*(const std::string& page)>;
+void RegisterPopupPages(const std::string& id, PopupPageOpener open);
+// Shows popup `id` at `page`, as ShowPopup(id) does; without a registered opener it logs and shows
+// the popup at its first page.
+Popup_Base* ShowPopupAtPage(const std::string& id, const std::string& page);
+
 }  // namespace fw

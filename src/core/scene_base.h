@@ -1,7 +1,8 @@
 #pragma once
 // Base of the scene controllers: registration with the game manager and its publisher, the three
-// menu buttons every scene offers (shop, book, options), and the focus handling that reports the
-// score on pause and credits the production of the time away on return.
+// menu buttons every scene offers (shop, book, options), and the store of the moment the game stops
+// being played ("PAUSE_TIME"). The focus handling of the scenes that are played (the score report
+// on pause, the credit of the time away on return) is Scene_Play's (player/scene_play.h).
 #include <string>
 
 #include "core/game_event.h"
@@ -24,7 +25,6 @@ class Scene_Base : public engine::Behaviour, public EventListener {
 
   virtual void Hide();
   void HandleEvent(const GameEvent& e) override;
-  void OnApplicationFocus(bool focusStatus) override;
   std::string ListenerName() const override;
 
   void ShowPopupShop();
@@ -33,16 +33,16 @@ class Scene_Base : public engine::Behaviour, public EventListener {
 
   // Stores now under "PAUSE_TIME": the moment the game stops being played, from which the next
   // focus regain measures the time away. Called when the focus goes and when the game ends, so
-  // the credit covers the time away only, never the play before it. Nothing in the intro (no
-  // game is played yet), and a stored value that is not a tick count is left as it is (it keeps
-  // every regain from crediting anything).
+  // the credit covers the time away only, never the play before it. Nothing unless the current
+  // scene measures the time away (not the intro: no game is played yet), and a stored value that
+  // is not a tick count is left as it is (it keeps every regain from crediting anything).
   static void StorePauseTime(engine::World& world);
+  // Whether the time away is measured from this scene: the played scenes (Scene_Play) say yes.
+  virtual bool MeasuresTimeAway() const { return false; }
 
  protected:
   // Registers with the publisher and becomes the current scene.
   void Register();
-  // Puffs to add to the tree one by one (the tree scene overrides it).
-  virtual void AddTreePuffs(int /*count*/) {}
   // A button that opens a popup once: plays the button sound; unless `flag` is set, shows popup
   // `id` and keeps `flag` set until the popup reports its result.
   void OpenMenuPopup(bool& flag, const char* id);

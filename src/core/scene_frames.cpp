@@ -1,27 +1,11 @@
 #include "core/scene_frames.h"
 
-#include "core/back_key.h"
-#include "core/game_manager.h"
 #include "core/ui_build.h"
-#include "core/utility.h"
-#include "engine/ui/ui_panel.h"
-#include "engine/world.h"
-#include "player/player_state.h"
 
 namespace fw {
 
 using engine::GameObject;
 using engine::Vec2;
-
-void Scene_Frame::Update() {
-  const PlayerState& p = GameManager::Get().tplayer;
-  if (label_gold) label_gold->text = Utility::BeautyMoney(p.MyGold(), false);
-  if (label_leaf) label_leaf->text = Utility::BeautyMoney(p.MyLeaf(), false);
-}
-
-void Scene_Frame::FixedUpdate() {
-  if (BackKey::ForScene() && onBack) onBack();
-}
 
 namespace {
 
@@ -74,21 +58,6 @@ FrameParts BuildFrameParts(GameObject& root, Scene_Base& scene, const std::strin
   const std::string handler = std::string(look.goTo) == "Scene_Tree" ? "GotoTreeScene" : "GoToBasket";
   ui::Button(root, handler, look.goSprite, FrameLayout::kGoButton, FrameLayout::kGoAt, std::move(onGo));
   return parts;
-}
-
-void BuildSceneFrame(engine::World& world, const std::string& name) {
-  GameObject& root = world.CreateObject(name);
-  root.localPosition = {270, 480, 0};
-  root.AddComponent<engine::UIPanel>();
-  auto& scene = root.AddComponent<Scene_Frame>();
-  const std::string goTo = LookOf(name).goTo;
-  auto go = [goTo] { engine::World::Get().LoadScene(goTo); };
-  FrameParts parts = BuildFrameParts(root, scene, name, go);
-  // The adventure's frame has no run to pause yet: back takes its way home to the basket, as its
-  // home button does.
-  if (name == "Scene_Explore") scene.onBack = go;
-  scene.label_gold = parts.label_gold;
-  scene.label_leaf = parts.label_leaf;
 }
 
 }  // namespace fw

@@ -10,16 +10,6 @@
 
 namespace fw {
 
-class Scene_Frame : public Scene_Base {
- public:
-  engine::UILabel* label_gold = nullptr;
-  engine::UILabel* label_leaf = nullptr;
-  // What the back key does when no popup is open; nothing when empty.
-  std::function<void()> onBack;
-  void Update() override;
-  void FixedUpdate() override;
-};
-
 // The pieces every game scene shares, built under the scene's root object: the background, the
 // gold and leaf counters, the shop, book and option buttons of `scene`, and the button to the next
 // scene, which runs `onGo`.
@@ -31,8 +21,5 @@ struct FrameParts {
 };
 FrameParts BuildFrameParts(engine::GameObject& root, Scene_Base& scene, const std::string& name,
                            std::function<void()> onGo);
-
-// Builds the frame of "Scene_Tree", "Scene_Basket" or "Scene_Explore".
-void BuildSceneFrame(engine::World& world, const std::string& name);
 
 }  // namespace fw

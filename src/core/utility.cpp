@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/ticks.h"
+#include "base/ticks.h"
 
 namespace fw {
 namespace {

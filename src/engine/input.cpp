@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui_draw_order.h"
 #include "engine/world.h"

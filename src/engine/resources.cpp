@@ -1,7 +1,7 @@
 #include "engine/resources.h"
 
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 #include "engine/world.h"
 
 namespace fw::engine {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/random.h"
 
 namespace fw::engine {

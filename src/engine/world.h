@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "engine/behaviour.h"
-#include "engine/clock.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <mutex>
 
+#include "base/log.h"
 #include "core/game_manager.h"
 #include "engine/device.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/world.h"
 #include "net/packet_utility.h"

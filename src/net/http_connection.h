@@ -40,9 +40,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/result.h"
 #include "core/game_event.h"
 #include "engine/behaviour.h"
-#include "engine/result.h"
 #include "puff.pb.h"
 
 namespace fw {

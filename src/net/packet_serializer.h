@@ -23,7 +23,7 @@
 
 #include <google/protobuf/message.h>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace fw {
 

@@ -4,7 +4,7 @@
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/text_format.h>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "net/packet_serializer.h"
 
 namespace fw {

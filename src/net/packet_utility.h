@@ -19,8 +19,8 @@
 
 #include <google/protobuf/message.h>
 
+#include "base/result.h"
 #include "core/utility.h"
-#include "engine/result.h"
 #include "puff.pb.h"
 
 namespace fw {

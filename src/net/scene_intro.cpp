@@ -1,5 +1,6 @@
 #include "net/scene_intro.h"
 
+#include "base/log.h"
 #include "core/coroutine_manager.h"
 #include "core/game_manager.h"
 #include "core/general_popups.h"
@@ -8,13 +9,13 @@
 #include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/device.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
 #include "net/http_connection.h"
 #include "net/packet_utility.h"
 #include "net/player_records.h"
+#include "player/older_data.h"
 #include "player/player_state.h"
 
 namespace fw {
@@ -237,7 +238,7 @@ void Scene_Intro::OnLoginResult(const puff::Packet& packet) {
 
   Preferences& prefs = Preferences::Get();
   const bool firstLogin = StoredPlatformId().empty();
-  if (firstLogin) gm.Load_UserData();
+  if (firstLogin) Load_UserData(gm);
   prefs.SetString(HttpConnection::kPlatformIdKey, result->player().platformid());
   SetTutorialStep();
   if (firstLogin) {

@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "base/log.h"
 #include "core/localization.h"
 #include "core/ui_build.h"
-#include "engine/log.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
 

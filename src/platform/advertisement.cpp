@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "base/log.h"
 #include "engine/behaviour.h"
-#include "engine/log.h"
 #include "engine/world.h"
 
 namespace fw {

@@ -3,10 +3,9 @@
 #include <map>
 #include <sstream>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/tween.h"
 #include "engine/world.h"
-#include "tree/scene_tree.h"
 
 namespace fw {
 
@@ -20,6 +19,10 @@ namespace {
 std::map<std::string, std::shared_ptr<NativeActivity>>& Classes() {
   static std::map<std::string, std::shared_ptr<NativeActivity>> classes;
   return classes;
+}
+std::function<void()>& QuitQuestion() {
+  static std::function<void()> ask;
+  return ask;
 }
 }  // namespace
 
@@ -78,8 +81,10 @@ void PlatformManager::CallExitAd() {
 }
 
 void PlatformManager::ShowQuitPopup() {
-  if (Scene_Tree* tree = Scene_Tree::Get()) tree->ShowQuitPopup();
+  if (QuitQuestion()) QuitQuestion()();
 }
+
+void PlatformManager::SetQuitQuestion(std::function<void()> ask) { QuitQuestion() = std::move(ask); }
 
 void DesktopActivity::callExitAd() {
   engine::World& world = engine::World::Get();

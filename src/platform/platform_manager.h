@@ -1,7 +1,7 @@
 #pragma once
 // The bridge to the app's native side. The game asks it for the exit advert (CallExitAd); the
-// native side answers by calling ShowQuitPopup on the object named "[PlatformManager]", which opens
-// the tree scene's quit question. The native activity is looked up once by the class name of the
+// native side answers by calling ShowQuitPopup on the object named "[PlatformManager]", which asks
+// the quit question of the scene that set one (the tree scene, while it is the current one). The native activity is looked up once by the class name of the
 // setting `_className`; a desktop build registers its own activity under that name.
 #include <functional>
 #include <memory>
@@ -34,7 +34,10 @@ class PlatformManager : public engine::Behaviour {
   ~PlatformManager() override;
   void Init();
   void CallExitAd();
+  // Asks the quit question set by SetQuitQuestion; nothing when none is set.
   void ShowQuitPopup();
+  // The quit question the native side's answer opens, set by the scene that asks it (empty: none).
+  static void SetQuitQuestion(std::function<void()> ask);
 
   // The native side's class registry: the activity whose static "singleton" a class name names.
   static void RegisterActivityClass(const std::string& className, std::shared_ptr<NativeActivity> singleton);

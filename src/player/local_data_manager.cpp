@@ -9,8 +9,8 @@
 #include <mutex>
 #include <type_traits>
 
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 #include "engine/paths.h"
 #include "player/player_state.h"
 #include "player/player_state_local.h"

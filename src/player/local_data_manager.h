@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/result.h"
+#include "base/result.h"
 #include "player/local_records.h"
 
 namespace fw {

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/ticks.h"
+#include "base/ticks.h"
 #include "player/nrbf/nrbf_reader.h"
 #include "player/nrbf/nrbf_writer.h"
 

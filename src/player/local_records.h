@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/result.h"
-#include "player/player_fields.h"
+#include "base/result.h"
+#include "records/player_fields.h"
 
 namespace fw {
 

@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/log.h"
+#include "core/constants.h"
 #include "core/design_tables.h"
-#include "engine/log.h"
+#include "core/game_manager.h"
+#include "engine/preferences.h"
 #include "player/player_state.h"
 
 namespace fw {
@@ -129,6 +132,22 @@ bool ApplyOlderEventData(const std::string& text, EventData& data) {
   data.lastOpenEventBoxTime = scratch.lastOpenEventBoxTime;
   data.openCount = scratch.openCount;
   return true;
+}
+
+void Load_UserData(GameManager& gm) {
+  engine::Preferences& prefs = engine::Preferences::Get();
+
+  const std::string userData = prefs.GetString(std::string(Constants::PrefKey::USER_DATA), "");
+  if (!userData.empty()) ApplyOlderPlayerData(userData, gm.tplayer);
+
+  const std::string puffData = prefs.GetString(std::string(Constants::PrefKey::PUFF_DATA), "");
+  if (!puffData.empty()) ApplyOlderBasketText(puffData, gm.tplayer);
+
+  const std::string currentKey = gm.isEventOne ? "EVENT_ONE" : "EVENT_TWO";
+  const std::string otherKey = gm.isEventOne ? "EVENT_TWO" : "EVENT_ONE";
+  const std::string eventText = prefs.GetString(currentKey, "");
+  if (eventText.empty() || !ApplyOlderEventData(eventText, gm.myEventData)) gm.myEventData.openCount = 30;
+  prefs.SetString(otherKey, "");
 }
 
 }  // namespace fw

@@ -6,6 +6,7 @@
 
 namespace fw {
 
+class GameManager;
 class PlayerState;
 struct EventData;
 
@@ -16,5 +17,10 @@ bool ApplyOlderPlayerData(const std::string& json, PlayerState& player);
 void ApplyOlderBasketText(const std::string& text, PlayerState& player);
 // Copies `lastOpenEventBoxTime` and `openCount` of an older event record; false when it does not parse.
 bool ApplyOlderEventData(const std::string& json, EventData& data);
+
+// Moves the data of an older version from the preferences into the manager's player ("USER_DATA",
+// "PUFF_DATA") and event record (the current event's key; the other event's key is emptied). The
+// intro calls it on the first login of a device.
+void Load_UserData(GameManager& gm);
 
 }  // namespace fw

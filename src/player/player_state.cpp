@@ -1,9 +1,10 @@
 #include "player/player_state.h"
 
+#include "base/log.h"
+#include "base/ticks.h"
 #include "core/constants.h"
 #include "core/game_manager.h"
-#include "engine/log.h"
-#include "engine/ticks.h"
+#include "base/log.h"
 #include "player/field_codecs.h"
 #include "player/local_data_manager.h"
 

@@ -11,7 +11,7 @@
 
 #include "player/local_records.h"
 #include "player/one_basket_puff.h"
-#include "player/player_fields.h"
+#include "records/player_fields.h"
 #include "player/server_records.h"
 
 namespace fw {

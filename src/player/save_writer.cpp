@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/file_util.h"
+#include "base/file_util.h"
 
 namespace fw {
 

@@ -25,7 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 namespace fw {
 

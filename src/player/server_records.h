@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "player/player_fields.h"
+#include "records/player_fields.h"
 
 namespace fw {
 

@@ -1,7 +1,7 @@
 #include "tree/nutrient.h"
 
+#include "base/ticks.h"
 #include "core/game_manager.h"
-#include "engine/ticks.h"
 #include "engine/world.h"
 
 namespace fw::nutrient {

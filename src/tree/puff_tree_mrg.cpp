@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/log.h"
 #include "core/game_manager.h"
-#include "engine/log.h"
 #include "player/player_state.h"
 #include "tree/cell_puff.h"
 #include "tree/scene_tree.h"

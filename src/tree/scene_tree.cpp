@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/log.h"
 #include "core/back_key.h"
 #include "core/constants.h"
 #include "core/coroutine_manager.h"
@@ -12,7 +13,6 @@
 #include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/input.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/world.h"
 #include "platform/platform_manager.h"
@@ -30,16 +30,24 @@ Scene_Tree* Scene_Tree::singleton = nullptr;
 
 void Scene_Tree::Awake() {
   singleton = this;
-  Scene_Base::Awake();
+  // The native side's answer to the exit advert asks the tree's quit question.
+  PlatformManager::SetQuitQuestion([] {
+    if (Scene_Tree* tree = Scene_Tree::Get()) tree->ShowQuitPopup();
+  });
+  Scene_Play::Awake();
 }
 
 void Scene_Tree::OnDestroy() {
-  if (singleton == this) singleton = nullptr;
-  Scene_Base::OnDestroy();
+  LeaveSingleton();
+  Scene_Play::OnDestroy();
 }
 
-Scene_Tree::~Scene_Tree() {
-  if (singleton == this) singleton = nullptr;
+Scene_Tree::~Scene_Tree() { LeaveSingleton(); }
+
+void Scene_Tree::LeaveSingleton() {
+  if (singleton != this) return;
+  singleton = nullptr;
+  PlatformManager::SetQuitQuestion(nullptr);
 }
 
 float Scene_Tree::GetCreatePuffTime() const {
@@ -97,9 +105,15 @@ void Scene_Tree::UpGradeTree() {
   if (puffTreeMrg) puffTreeMrg->CheckTreeBranch(p.treelevel);
 }
 
-void Scene_Tree::AddTreePuffs(int count) {
-  if (!puffTreeMrg) return;
-  for (int i = 0; i < count; ++i) puffTreeMrg->AddPuff(true);
+void Scene_Tree::CreditTreePuffs(int32_t count, int32_t /*treeCap*/) {
+  engine::Ref<Scene_Tree> self = ref<Scene_Tree>();
+  CoroutineManager::PerformWithDelay(
+      [self, count] {
+        if (!self) return;
+        for (int32_t i = 0; i < count; ++i)
+          if (self->puffTreeMrg) self->puffTreeMrg->AddPuff(true);
+      },
+      1.f);
 }
 
 void Scene_Tree::FixedUpdate() {

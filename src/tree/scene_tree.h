@@ -4,16 +4,16 @@
 // how full the basket is, the running nutrient boost and the buttons to the other screens.
 #include <cstdint>
 
-#include "core/scene_base.h"
 #include "engine/field_reflection.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
+#include "player/scene_play.h"
 
 namespace fw {
 
 class PuffTreeMrg;
 
-class Scene_Tree : public Scene_Base {
+class Scene_Tree : public Scene_Play {
  public:
   static Scene_Tree* singleton;
   static Scene_Tree* Get() { return singleton; }
@@ -68,9 +68,12 @@ class Scene_Tree : public Scene_Base {
   void QuitGame();
 
  protected:
-  void AddTreePuffs(int count) override;
+  // The Puffs grown while away grow on the tree one by one, a second after the return.
+  void CreditTreePuffs(int32_t count, int32_t treeCap) override;
 
  private:
+  // Stops being the single instance (and the quit question's scene) if it is.
+  void LeaveSingleton();
   void RefreshBasketFill();
   void RefreshLabels();
   void RefreshNutrient(float step);

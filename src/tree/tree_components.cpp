@@ -1,6 +1,6 @@
 #include "tree/tree_components.h"
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/random.h"
 #include "engine/world.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/driver.h"
-#include "engine/file_util.h"
+#include "base/file_util.h"
 #include "engine/resources.h"
 #include "engine/temp_dir.h"
 #include "player/local_records.h"

@@ -1,6 +1,6 @@
 #include "core/analytics.h"
 
-#include "engine/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

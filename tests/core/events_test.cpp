@@ -6,7 +6,7 @@
 
 #include "core/coroutine_manager.h"
 #include "core/game_event.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/world.h"
 
 namespace fw {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/csv_reader.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/resources.h"
 
 namespace fw {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ticks.h"
+#include "base/ticks.h"
 
 namespace fw {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 #include "temp_dir.h"
 
 namespace fw::engine {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/render/font_library.h"
 #include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"

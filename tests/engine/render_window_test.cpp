@@ -13,7 +13,7 @@
 #include "app/window.h"
 #include "engine/audio.h"
 #include "engine/input.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_sprite.h"
 #include "temp_dir.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "engine/device.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/preferences.h"
 #include "engine/temp_dir.h"
 #include "net/https_test_server.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/device.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/preferences.h"
 #include "engine/temp_dir.h"
 #include "net/http_connection.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/file_util.h"
+#include "base/file_util.h"
 #include "engine/paths.h"
 #include "engine/temp_dir.h"
 #include "player/local_data_manager.h"

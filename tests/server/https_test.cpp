@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "engine/file_util.h"
+#include "base/file_util.h"
 #include "server/embedded.h"
 #include "server/http_server.h"
 #include "server/tls.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "player/player_fields.h"
+#include "records/player_fields.h"
 #include "server_test_support.h"
 
 namespace fw::server::testing {

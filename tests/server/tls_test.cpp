@@ -4,7 +4,7 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
-#include "engine/file_util.h"
+#include "base/file_util.h"
 #include "server/tls.h"
 #include "server_test_support.h"
 

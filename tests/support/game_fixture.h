@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "base/log.h"
+#include "base/ticks.h"
 #include "core/game_manager.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
 #include "engine/resources.h"
-#include "engine/ticks.h"
 #include "engine/world.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"

@@ -154,6 +154,23 @@ TEST_F(TreeSceneTest, DayAndNightTintMovesEveryEightSeconds) {
   EXPECT_EQ(DayNight_Control::NextStep(DAY_NIGHT::NONE), DAY_NIGHT::NONE);
 }
 
+TEST_F(TreeSceneTest, PuffsGrownWhileAwayGrowOnTheTreeASecondAfterTheReturn) {
+  gm().isFromIntro = true;
+  player().treePuffCount = 10;
+  Enter();
+  world->QueueFocus(false);  // the pause stores its moment
+  Frames(1);
+  clock->AdvanceSeconds(600);  // 300 Puffs by time; the tree holds 13
+  world->QueueFocus(true);
+  Frames(1);
+  EXPECT_EQ(player().treePuffCount, 10);
+  Frames(61);
+  EXPECT_EQ(player().treePuffCount, 13);
+  int shown = 0;
+  for (Cell_PUFF* cell : Scene_Tree::Get()->puffTreeMrg->cellPuffs) shown += cell && cell->holdsPuff();
+  EXPECT_EQ(shown, 13);
+}
+
 TEST_F(TreeSceneTest, TheQuitQuestionNeedsTheNativeActivity) {
   Scene_Tree& scene = Enter();
   // Without the activity class the exit advert cannot be asked for: nothing happens.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/world.h"
 
 namespace fw::engine {

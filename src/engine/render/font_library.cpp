@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/render/sdl_libraries.h"
 
 namespace fw::engine::render {

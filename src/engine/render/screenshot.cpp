@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "engine/file_util.h"
-#include "engine/log.h"
+#include "base/file_util.h"
+#include "base/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/sdl_libraries.h"
 #include "engine/render/ui_renderer.h"

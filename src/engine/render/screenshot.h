@@ -3,7 +3,7 @@
 // and no video device are needed, so headless runs can take them too.
 #include <string>
 
-#include "engine/result.h"
+#include "base/result.h"
 
 struct SDL_Surface;
 

@@ -3,7 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/render/sdl_libraries.h"
 
 namespace fw::engine::render {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "engine/input.h"
-#include "engine/log.h"
 #include "engine/render/font_library.h"
 #include "engine/render/sprite_store.h"
 #include "engine/ui/ui_draw_order.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/result.h"
+#include "base/result.h"
 #include "player/nrbf/nrbf_value.h"
 
 namespace fw::nrbf {

@@ -1,4 +1,4 @@
-#include "engine/ticks.h"
+#include "base/ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tz_scope.h"
+#include "base/tz_scope.h"
 
 namespace fw::engine {
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/clock.h"
+#include "base/clock.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 
-#include "engine/ticks.h"
+#include "base/ticks.h"
 
 namespace fw::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "tree/shop_panels.h"
+#include "shop/shop_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
 #include "support/game_fixture.h"
-#include "ui/popup_shop.h"
+#include "shop/popup_shop.h"
 
 namespace fw {
 namespace {

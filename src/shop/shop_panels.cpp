@@ -1,7 +1,9 @@
-#include "tree/shop_panels.h"
+#include "shop/shop_panels.h"
 
 #include <cstdio>
 
+#include "base/log.h"
+#include "base/ticks.h"
 #include "core/analytics.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
@@ -9,15 +11,13 @@
 #include "core/ui_build.h"
 #include "core/utility.h"
 #include "engine/audio.h"
-#include "engine/log.h"
 #include "engine/preferences.h"
-#include "engine/ticks.h"
 #include "engine/ui/ui_button.h"
 #include "engine/world.h"
 #include "player/player_state.h"
+#include "shop/popup_shop.h"
 #include "tree/nutrient.h"
 #include "tree/scene_tree.h"
-#include "ui/popup_shop.h"
 
 namespace fw {
 

@@ -1,4 +1,4 @@
-#include "ui/popup_shop.h"
+#include "shop/popup_shop.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +132,22 @@ TEST_F(PopupShopTest, OpensOnTheHarvestTabUnlessSentToTheLeaves) {
     EXPECT_EQ(shop.panelLeaf->activeSelf(), toLeaves);
     EXPECT_EQ(shop.panelHarvest->gameObject().activeSelf(), !toLeaves);
     shop.gameObject().Destroy();
+    Frames(1);
+  }
+}
+
+TEST_F(PopupShopTest, ARequestForAPageOpensTheShopThere) {
+  // As the basket asks for it when the leaves are too few: by request, not knowing the shop's type.
+  struct Case {
+    const char* page;
+    MENU menu;
+  };
+  for (const Case& c : {Case{"Leaf", MENU::LEAF}, Case{"Harvest", MENU::HARVEST}, Case{"nowhere", MENU::HARVEST}}) {
+    auto* shop = dynamic_cast<Popup_shop*>(ShowPopupAtPage("Popup_Shop", c.page));
+    ASSERT_NE(shop, nullptr) << c.page;
+    Frames(1);
+    EXPECT_EQ(shop->current_menu, c.menu) << c.page;
+    shop->gameObject().Destroy();
     Frames(1);
   }
 }

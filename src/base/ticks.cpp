@@ -1,4 +1,4 @@
-#include "engine/ticks.h"
+#include "base/ticks.h"
 
 #include <algorithm>
 #include <charconv>

@@ -12,7 +12,7 @@
 #include "engine/math_types.h"
 #include "engine/ui/ui_label.h"
 #include "platform/advertisement.h"
-#include "tree/shop_panels.h"
+#include "shop/shop_panels.h"
 
 namespace fw {
 
@@ -98,7 +98,8 @@ class Popup_shop : public Popup_Base {
   void GrantFreeLeaf();
 };
 
-// Registers the template "Popups/Popup_Shop".
+// Registers the template "Popups/Popup_Shop" and its pages: ShowPopupAtPage("Popup_Shop", "Leaf")
+// opens the shop at its leaf tab.
 void RegisterShopPopup();
 
 }  // namespace fw

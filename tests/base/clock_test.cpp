@@ -1,12 +1,12 @@
-#include "engine/clock.h"
+#include "base/clock.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <limits>
 
-#include "engine/ticks.h"
-#include "tz_scope.h"
+#include "base/ticks.h"
+#include "base/tz_scope.h"
 
 namespace fw::engine {
 namespace {

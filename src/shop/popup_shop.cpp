@@ -1,7 +1,9 @@
-#include "ui/popup_shop.h"
+#include "shop/popup_shop.h"
 
 #include <cmath>
 
+#include "base/log.h"
+#include "base/ticks.h"
 #include "boxes/rewarded_ad.h"
 #include "core/constants.h"
 #include "core/game_manager.h"
@@ -11,9 +13,7 @@
 #include "core/utility.h"
 #include "engine/audio.h"
 #include "engine/device.h"
-#include "engine/log.h"
 #include "engine/resources.h"
-#include "engine/ticks.h"
 #include "engine/tween.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_panel.h"
@@ -379,6 +379,14 @@ GameObject& BuildShop(GameObject& parent) {
 
 }  // namespace
 
-void RegisterShopPopup() { engine::Resources::Get().RegisterTemplate("Popups/Popup_Shop", BuildShop); }
+void RegisterShopPopup() {
+  engine::Resources::Get().RegisterTemplate("Popups/Popup_Shop", BuildShop);
+  // Callers below the shop open it at its leaf tab by request (ShowPopupAtPage).
+  RegisterPopupPages("Popup_Shop", [](const std::string& page) -> Popup_Base* {
+    Popup_Base* popup = GameManager::Get().ShowPopup("Popup_Shop");
+    if (auto* shop = dynamic_cast<Popup_shop*>(popup); shop && MenuOf(page) == MENU::LEAF) shop->goToLeafshop = true;
+    return popup;
+  });
+}
 
 }  // namespace fw

@@ -1,4 +1,4 @@
-#include "engine/file_util.h"
+#include "base/file_util.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "base/temp_dir.h"
 
 namespace fw::engine {
 namespace {

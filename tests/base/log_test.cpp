@@ -1,12 +1,12 @@
-#include "engine/log.h"
+#include "base/log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/file_util.h"
-#include "temp_dir.h"
+#include "base/file_util.h"
+#include "base/temp_dir.h"
 
 namespace fw::engine {
 namespace {

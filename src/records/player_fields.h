@@ -29,8 +29,8 @@
 //   driver    the scenario driver's name for the field (`get tplayer.NAME`)
 //   older     the member name in the older version's JSON player record, "" when it had none
 //
-// This file holds macros only and includes nothing, so the server (which shares no game code)
-// makes its storage and its login reply from the same lists.
+// It holds macros only and includes nothing: a layer of its own below the player state and the
+// server (which shares no game code), so both make their records from the same lists.
 
 // clang-format off
 #define FW_FIELDS_PLAYER(F) \
