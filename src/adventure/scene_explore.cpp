@@ -31,7 +31,7 @@ void BuildSceneExplore(engine::World& world) {
   root.AddComponent<engine::UIPanel>();
   auto& scene = root.AddComponent<Scene_Frame>();
   auto home = [] { engine::World::Get().LoadScene("Scene_Basket"); };
-  FrameParts parts = BuildFrameParts(root, scene, name, home);
+  FrameParts parts = BuildFrameParts(root, scene, {"bg_explore", "btn_home", "GoToBasket"}, home);
   // The adventure's frame has no run to pause yet: back takes its way home to the basket, as its
   // home button does.
   scene.onBack = home;

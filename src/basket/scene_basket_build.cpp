@@ -100,7 +100,7 @@ void BuildSceneBasket(engine::World& world) {
   // The counters and buttons lie on the board, below the wandering Puffs.
   GameObject& hud = ui::Child(root, "hud", {0, 0});
   hud.AddComponent<engine::UIPanel>().depth = BasketLayout::kHudPanelDepth;
-  FrameParts frame = BuildFrameParts(hud, scene, "Scene_Basket", [&scene] { scene.GotoTreeScene(); });
+  FrameParts frame = BuildFrameParts(hud, scene, {"bg_basket", "btn_tree", "GotoTreeScene"}, [&scene] { scene.GotoTreeScene(); });
   if (frame.background) basket::BuildBoardPicture(root, *frame.background);
   scene.label_gold = frame.label_gold;
   scene.label_leaf = frame.label_leaf;

@@ -20,23 +20,10 @@ struct FrameLayout {
   static constexpr Vec2 kGoAt{170, -410};
 };
 
-struct SceneLook {
-  const char* background;
-  const char* goSprite;
-  const char* goTo;
-};
-
-SceneLook LookOf(const std::string& name) {
-  if (name == "Scene_Tree") return {"bg_tree", "btn_basket", "Scene_Basket"};
-  if (name == "Scene_Basket") return {"bg_basket", "btn_tree", "Scene_Tree"};
-  return {"bg_explore", "btn_home", "Scene_Basket"};
-}
-
 }  // namespace
 
-FrameParts BuildFrameParts(GameObject& root, Scene_Base& scene, const std::string& name, std::function<void()> onGo) {
+FrameParts BuildFrameParts(GameObject& root, Scene_Base& scene, const FrameLook& look, std::function<void()> onGo) {
   FrameParts parts;
-  const SceneLook look = LookOf(name);
   parts.background = &ui::Sprite(root, "bg", look.background, {540, 960}, {0, 0}, -5);
 
   ui::Sprite(root, "hud_gold", "panel_hud", FrameLayout::kHud, {FrameLayout::kGoldX, FrameLayout::kHudY});
@@ -55,8 +42,7 @@ FrameParts BuildFrameParts(GameObject& root, Scene_Base& scene, const std::strin
                           .gameObject();
   ui::Button(root, "ShowOption", "btn_option", FrameLayout::kMenuButton,
              {FrameLayout::kMenuX[2], FrameLayout::kMenuY}, [&scene] { scene.ShowOption(); });
-  const std::string handler = std::string(look.goTo) == "Scene_Tree" ? "GotoTreeScene" : "GoToBasket";
-  ui::Button(root, handler, look.goSprite, FrameLayout::kGoButton, FrameLayout::kGoAt, std::move(onGo));
+  ui::Button(root, look.goHandler, look.goSprite, FrameLayout::kGoButton, FrameLayout::kGoAt, std::move(onGo));
   return parts;
 }
 

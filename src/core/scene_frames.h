@@ -19,7 +19,14 @@ struct FrameParts {
   engine::UILabel* label_leaf = nullptr;
   engine::GameObject* bookButton = nullptr;
 };
-FrameParts BuildFrameParts(engine::GameObject& root, Scene_Base& scene, const std::string& name,
+// What differs between the scenes' frames: the background picture, and the button to the next
+// scene (its picture and its handler's name, which is also its object name).
+struct FrameLook {
+  const char* background;
+  const char* goSprite;
+  const char* goHandler;
+};
+FrameParts BuildFrameParts(engine::GameObject& root, Scene_Base& scene, const FrameLook& look,
                            std::function<void()> onGo);
 
 }  // namespace fw

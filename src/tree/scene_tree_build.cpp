@@ -107,7 +107,7 @@ void BuildSceneTree(engine::World& world) {
   root.AddComponent<engine::UIPanel>();
   auto& scene = root.AddComponent<Scene_Tree>();
 
-  FrameParts frame = BuildFrameParts(root, scene, "Scene_Tree", [&scene] { scene.GoToBasket(); });
+  FrameParts frame = BuildFrameParts(root, scene, {"bg_tree", "btn_basket", "GoToBasket"}, [&scene] { scene.GoToBasket(); });
   scene.label_gold = frame.label_gold;
   scene.label_leaf = frame.label_leaf;
   root.AddComponent<DayNight_Control>().sprite_out = frame.background;
