@@ -24,7 +24,10 @@ int RunScreenshotTour(GameOptions options, const std::string& dir,
   }
   options.headless = true;
   Game game(std::move(options));
-  game.world().SetClock(std::make_unique<engine::TestClock>());
+  // An ordinary date, so count-downs read as they would and no nutrient boost seems to run.
+  auto clock = std::make_unique<engine::TestClock>();
+  clock->SetLocalTicks(*engine::TicksFromDateTime({2026, 1, 1, 12, 0, 0, 0}));
+  game.world().SetClock(std::move(clock));
   engine::render::InstallUIServices(FindAssetsDir());
   GameManager::Get();
   // Each picture shows one scene or one popup: the notice the tree opens on its start stays
@@ -53,9 +56,6 @@ int RunScreenshotTour(GameOptions options, const std::string& dir,
     if (auto* y = dynamic_cast<Popup_YESNO*>(p)) y->label_text->text = Localization::Get().Format("S00141", {"1"});
     shoot(popup);
   }
-  // The shop at an ordinary date, so its count-downs read as they would.
-  if (auto* clock = dynamic_cast<engine::TestClock*>(&game.world().clock()))
-    clock->SetLocalTicks(*engine::TicksFromDateTime({2026, 1, 1, 12, 0, 0, 0}));
   for (const char* tab : {"Harvest", "Adventure", "Box", "Leaf"}) {
     game.world().LoadSceneNow("Scene_Tree");
     auto* shop = dynamic_cast<Popup_shop*>(GameManager::Get().ShowPopup("Popup_Shop"));
