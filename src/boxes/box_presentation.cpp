@@ -57,6 +57,13 @@ float EaseOutBack(float t) {
   return 1 + c3 * u * u * u + c1 * u * u;
 }
 
+// The "Lv. N" under a reward's picture (empty for gold and leaves).
+void SetLevelText(engine::UISprite& picture, const std::string& level) {
+  GameObject* child = picture.gameObject().FindChild("label_level");
+  if (auto* label = child ? child->GetComponent<engine::UILabel>() : nullptr)
+    label->text = level.empty() ? "" : Localization::Get().Format("UI_BOX_LEVEL", {level});
+}
+
 constexpr float kIntroSeconds = 0.5f;  // the popup's slide-in
 constexpr Vec2 kBoxAt{0, -150};
 
@@ -95,7 +102,7 @@ void BoxOpenAnimation::Update() {
   }
   if (sprite_glow) {
     const float g = lidOpen ? std::min(1.f, (t - kShakeEnd) / 0.4f) : 0.f;
-    sprite_glow->SetAlpha(0.85f * g);
+    sprite_glow->SetAlpha(0.6f * g);
     GameObject& glow = sprite_glow->gameObject();
     glow.localEulerAngles.z = elapsed * 12.f;
     glow.localScale = {0.6f + 0.4f * g, 0.6f + 0.4f * g, 1};
@@ -137,7 +144,10 @@ void Box_Base::ShowLevels(const std::vector<int32_t>& levels) {
     const std::string level = std::to_string(levels[i]);
     contents.push_back(level);
     list += (i ? "," : "") + level;
-    if (i < pictures_.size() && pictures_[i]) pictures_[i]->spriteName = FormatText("{0}@256", {level});
+    if (i < pictures_.size() && pictures_[i]) {
+      pictures_[i]->spriteName = FormatText("{0}@256", {level});
+      SetLevelText(*pictures_[i], level);
+    }
   }
   if (levels.size() != pictures_.size())
     Log::Warning(std::string(Id()) + " : " + std::to_string(levels.size()) + " rewards for " +
@@ -214,7 +224,10 @@ void Box_Base::OnDestroy() {
 // --- the boxes ---
 
 void Box_Paper::ShowPicture(const std::string& picture, const std::string& content) {
-  if (sprite_puff) sprite_puff->spriteName = picture;
+  if (sprite_puff) {
+    sprite_puff->spriteName = picture;
+    SetLevelText(*sprite_puff, "");
+  }
   if (label_gold) {
     label_gold->gameObject().SetActive(content == "gold");
     label_gold->SetAlpha(0);
@@ -226,6 +239,7 @@ void Box_Paper::ShowPicture(const std::string& picture, const std::string& conte
 
 void Box_Paper::ShowPuff(int32_t level) {
   ShowPicture(FormatText("{0}@256", {std::to_string(level)}), std::to_string(level));
+  if (sprite_puff) SetLevelText(*sprite_puff, std::to_string(level));
 }
 
 void Box_Paper::ShowGold(int64_t amount) {
@@ -273,7 +287,9 @@ GameObject& BuildBoxPopup(GameObject& parent, BoxKind kind) {
   const BoxLook look = LookOf(kind);
   GameObject& root = parent.AddChild(spec.presentation);
   root.AddComponent<engine::UIPanel>();
-  ui::Dim(root, 0.85f);
+  ui::Dim(root, 1.0f);
+  // A second layer of the dim: the shop behind steps well back while the box opens.
+  ui::Sprite(root, "dim_deep", "panel_dim", {4000, 4000}, {0, 0}, -9).color = {0, 0, 0, 0.8f};
   Box_Base* box = nullptr;
   switch (kind) {
     case BoxKind::Paper: box = &root.AddComponent<Box_Paper>(); break;
@@ -285,7 +301,7 @@ GameObject& BuildBoxPopup(GameObject& parent, BoxKind kind) {
                                   {0, 380}, 6);
   title.fontStyle = engine::UILabel::FontStyle::Bold;
 
-  auto& glow = ui::Sprite(root, "sprite_glow", "box_glow", {560, 560}, {0, 60}, 1);
+  auto& glow = ui::Sprite(root, "sprite_glow", "box_glow", {520, 520}, {0, 60}, 1);
   glow.SetAlpha(0);
   auto& boxSprite = ui::Sprite(root, "sprite_box", look.closed, {300, 300}, kBoxAt, 3);
   auto& ani = root.AddComponent<BoxOpenAnimation>();
@@ -302,6 +318,10 @@ GameObject& BuildBoxPopup(GameObject& parent, BoxKind kind) {
     const std::string name = n == 1 ? "sprite_puff" : "sprite_puff" + std::to_string(i + 1);
     auto& picture = ui::Sprite(root, name, "1@256", {size, size}, kBoxAt, 5);
     picture.gameObject().SetActive(false);
+    // The level under each Puff.
+    auto& level = ui::OutlinedLabel(picture.gameObject(), "label_level", "", n == 1 ? 30 : 24, {size, 34},
+                                    {0, -size / 2 - 8}, 7);
+    level.fontStyle = engine::UILabel::FontStyle::Bold;
     box->pictures_.push_back(&picture);
     ani.rewards.push_back(&picture);
   }

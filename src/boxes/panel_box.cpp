@@ -277,8 +277,9 @@ GameObject& BoxRow(GameObject& page, BoxKind kind, int index) {
   bg.type = engine::UISprite::Type::Sliced;
   bg.border = {30, 30, 30, 30};
   ui::Sprite(row, "icon", icons[index], BoxPageLayout::kIcon, {BoxPageLayout::kIconX, 0}, 3);
-  auto& title = LeftLabel(row, "label_name", Localization::Get().Text(titles[index]), 24, 36, BoxPageLayout::kInk);
+  auto& title = LeftLabel(row, "label_name", Localization::Get().Text(titles[index]), 22, 36, BoxPageLayout::kInk);
   title.fontStyle = engine::UILabel::FontStyle::Bold;
+  title.width = 180;  // one line: a long name may run under the button's edge, never onto two lines
   const std::string contents = Localization::Get().Format(
       "UI_BOX_CONTENTS", {std::to_string(spec.puffs), std::to_string(spec.minLevel) + "–" + std::to_string(spec.maxLevel)});
   LeftLabel(row, "label_contents", contents, 17, -18, BoxPageLayout::kMuted);
