@@ -16,6 +16,8 @@
 
 namespace fw {
 
+class Panel_FreeFebricBox;
+
 class Panel_Box : public engine::Behaviour {
  public:
   static constexpr int32_t kFreeBoxesPerDay = 10;
@@ -39,6 +41,8 @@ class Panel_Box : public engine::Behaviour {
   engine::Ref<Popup_Loading2D> Loading;
   // The four box buttons, paper first (a refusal's message shows beside its button).
   std::array<engine::GameObject*, 4> boxButtons{};
+  // The free fabric box's row below the four boxes.
+  Panel_FreeFebricBox* freeFebricBox = nullptr;
 
   FW_FIELDS(waitForFreeBox, canOpenBox, lastTime, deltaTime, IsAdAvailable)
 

@@ -7,6 +7,7 @@
 #include "basket/scene_basket.h"
 #include "boxes/box_draws.h"
 #include "boxes/box_presentation.h"
+#include "boxes/panel_free_fabric_box.h"
 #include "core/general_popups.h"
 #include "core/localization.h"
 #include "engine/input.h"
@@ -70,6 +71,22 @@ TEST(BoxDraws, ASeedGivesTheSameBoxes) {
   const auto first = draw();
   engine::Random::SeedAll(42);
   EXPECT_EQ(draw(), first);
+}
+
+TEST(BoxCountdown, HoursFromOneWholeHourElseMinutesAndSeconds) {
+  engine::Resources::Get().SetDataDir(FW_SOURCE_DATA_DIR);
+  Localization::Get().Load();
+  struct Case {
+    double seconds;
+    int extraHour;
+    const char* text;
+  };
+  const Case cases[] = {
+      {5400, 0, "1hrs"},    {3600, 0, "1hrs"},    {3599.9, 0, "59:59"}, {3570, 0, "59:30"},
+      {59.5, 0, "0:59"},    {21599, 1, "6hrs"},   {18000, 1, "6hrs"},   {17999, 1, "5hrs"},
+      {7200, 0, "2hrs"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoursCountdownText(c.seconds, c.extraHour), c.text) << c.seconds;
 }
 
 // The presentations in the basket scene, with the game's own design tables (levels up to 21).
