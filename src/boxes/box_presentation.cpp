@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "basket/scene_basket.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/ui_build.h"
@@ -12,6 +13,7 @@
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
+#include "player/player_state.h"
 
 namespace fw {
 
@@ -270,6 +272,28 @@ void Box_Magic::Show(const std::vector<int32_t>& levels) {
   ShowLevels(levels);
   AddToTreeBasketCounter(5);
 }
+
+std::vector<int32_t> HandOutHeld(BoxKind kind, Box_Base* box) {
+  const BoxSpec& spec = SpecOf(kind);
+  PlayerState& p = GameManager::Get().tplayer;
+  const bool inBasket = engine::World::Get().activeSceneName() == "Scene_Basket" && Scene_Basket::Get();
+  std::vector<int32_t> levels;
+  for (int32_t i = 0; i < spec.puffs; ++i) {
+    const int32_t level = LevelOf(kind, DrawBoxR());
+    levels.push_back(level);
+    if (level >= 0 && static_cast<size_t>(level) < p.myBookInfo.size()) p.myBookInfo[level] = true;
+    if (inBasket) continue;
+    auto record = std::make_shared<OneBasketPuff>();
+    record->MakeBasketPuff(level, STATE::WORKING, true);
+    p.BasketPuff.push_back(std::move(record));
+  }
+  if (inBasket) {
+    if (box) box->HoldForBoard(levels);
+    else PlaceHeldPuffs(levels);  // no presentation to wait for
+  }
+  return levels;
+}
+
 
 const std::string& LastBoxShown() { return LastShown(); }
 

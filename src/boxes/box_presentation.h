@@ -129,6 +129,11 @@ class Box_Magic : public Box_Base {
   void Show(const std::vector<int32_t>& levels);
 };
 
+// Draws `kind`'s Puffs and hands them out: in the basket scene `box` holds them for the board until
+// it closes (without a box they go on the board at once); elsewhere they join the player's list
+// now. Each level's book flag is set. Returns the levels in drawing order.
+std::vector<int32_t> HandOutHeld(BoxKind kind, Box_Base* box);
+
 // Opens the presentation popup of `kind` (nullptr and a log line when it cannot be made).
 Box_Base* ShowBoxPresentation(BoxKind kind);
 

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/ticks.h"
 #include "basket/scene_basket.h"
+#include "boxes/panel_box_event.h"
 #include "boxes/panel_free_fabric_box.h"
 #include "boxes/rewarded_ad.h"
 #include "core/analytics.h"
@@ -240,8 +241,8 @@ void Panel_Box::OpenPaidBox(BoxKind kind) {
 namespace {
 
 struct BoxPageLayout {
-  static constexpr Vec2 kRow{410, 128};
-  static constexpr float kTop = 318, kPitch = 137;
+  static constexpr Vec2 kRow{410, 118};
+  static constexpr float kTop = 318, kPitch = 125;
   static constexpr Vec2 kIcon{104, 104};
   static constexpr float kIconX = -132;
   static constexpr float kTextX = -62, kTextWidth = 150;
@@ -271,9 +272,10 @@ GameObject& PriceTag(GameObject& parent, const std::string& name, int32_t price,
 // Row `index` of the page: the paper, fabric, wooden and magic boxes, then the free fabric box.
 GameObject& BoxRow(GameObject& page, BoxKind kind, int index) {
   const BoxSpec& spec = SpecOf(kind);
-  const char* names[] = {"box_paper", "box_fabric", "box_wooden", "box_magic", "box_free_fabric"};
-  const char* icons[] = {"box_paper", "box_fabric", "box_wooden", "box_magic", "box_fabric"};
-  const char* titles[] = {"UI_BOX_PAPER", "UI_BOX_FABRIC", "UI_BOX_WOODEN", "UI_BOX_MAGIC", "UI_BOX_FREE_FABRIC"};
+  const char* names[] = {"box_paper", "box_fabric", "box_wooden", "box_magic", "box_free_fabric", "box_event"};
+  const char* icons[] = {"box_paper", "box_fabric", "box_wooden", "box_magic", "box_fabric", "box_event"};
+  const char* titles[] = {"UI_BOX_PAPER", "UI_BOX_FABRIC", "UI_BOX_WOODEN", "UI_BOX_MAGIC", "UI_BOX_FREE_FABRIC",
+                          "UI_BOX_EVENT"};
   GameObject& row = ui::Child(page, std::string("row_") + names[index],
                               {0, BoxPageLayout::kTop - BoxPageLayout::kPitch * static_cast<float>(index)});
   auto& bg = ui::Sprite(row, "bg", "panel_shop_row", BoxPageLayout::kRow, {0, 0}, 2);
@@ -333,6 +335,9 @@ Panel_Box& BuildPanelBox(GameObject& page, Popup_Base* parent) {
   }
   // The free fabric box, one an hour for an advert.
   panel.freeFebricBox = &BuildPanelFreeFebricBox(BoxRow(page, BoxKind::Fabric, 4));
+  // The event box, shown only during an event with openings left; its contents follow the event.
+  GameObject& eventRow = BoxRow(page, GameManager::Get().myEventData.isWoodenBox ? BoxKind::Wooden : BoxKind::Fabric, 5);
+  panel.boxEvent = &BuildPanelBoxEvent(eventRow);
   return panel;
 }
 

@@ -17,6 +17,7 @@
 namespace fw {
 
 class Panel_FreeFebricBox;
+class Panel_BoxEvent;
 
 class Panel_Box : public engine::Behaviour {
  public:
@@ -43,6 +44,8 @@ class Panel_Box : public engine::Behaviour {
   std::array<engine::GameObject*, 4> boxButtons{};
   // The free fabric box's row below the four boxes.
   Panel_FreeFebricBox* freeFebricBox = nullptr;
+  // The event box's row below it (hidden without an event).
+  Panel_BoxEvent* boxEvent = nullptr;
 
   FW_FIELDS(waitForFreeBox, canOpenBox, lastTime, deltaTime, IsAdAvailable)
 

@@ -32,29 +32,6 @@ const std::string kWaitingSprite = "btn_small_gray";
 
 double Seconds(int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(engine::kTicksPerSecond); }
 
-// Hands out `kind`'s Puffs: in the basket scene the presentation holds them for the board until it
-// closes; elsewhere they join the player's list now. Each level's book flag is set.
-std::vector<int32_t> HandOut(BoxKind kind, Box_Base* box) {
-  const BoxSpec& spec = SpecOf(kind);
-  PlayerState& p = GameManager::Get().tplayer;
-  const bool inBasket = engine::World::Get().activeSceneName() == "Scene_Basket" && Scene_Basket::Get();
-  std::vector<int32_t> levels;
-  for (int32_t i = 0; i < spec.puffs; ++i) {
-    const int32_t level = LevelOf(kind, DrawBoxR());
-    levels.push_back(level);
-    if (level >= 0 && static_cast<size_t>(level) < p.myBookInfo.size()) p.myBookInfo[level] = true;
-    if (inBasket) continue;
-    auto record = std::make_shared<OneBasketPuff>();
-    record->MakeBasketPuff(level, STATE::WORKING, true);
-    p.BasketPuff.push_back(std::move(record));
-  }
-  if (inBasket) {
-    if (box) box->HoldForBoard(levels);
-    else PlaceHeldPuffs(levels);  // no presentation to wait for
-  }
-  return levels;
-}
-
 }  // namespace
 
 // --- BoxButtonAnimation ---
@@ -204,7 +181,7 @@ void Panel_FreeFebricBox::OpenFebricBox() {
   engine::Audio::Get().PlayFX("se_chest_open");
   Analytics::LogEvent("FREE_FEBRICBOX", {{"AMOUNT", "1"}});
   auto* box = dynamic_cast<Box_Fabric*>(ShowBoxPresentation(BoxKind::Fabric));
-  const std::vector<int32_t> levels = HandOut(BoxKind::Fabric, box);
+  const std::vector<int32_t> levels = HandOutHeld(BoxKind::Fabric, box);
   if (!box) {
     GameManager::Get().tplayer.SaveGameInfo();
     return;
@@ -220,7 +197,7 @@ void Panel_FreeFebricBox::OpenWoodenBox() {
   engine::Audio::Get().PlayFX("se_chest_open");
   Analytics::LogEvent("EVENT_WOODENBOX", {{"AMOUNT", "1"}});
   auto* box = dynamic_cast<Box_Wooden*>(ShowBoxPresentation(BoxKind::Wooden));
-  const std::vector<int32_t> levels = HandOut(BoxKind::Wooden, box);
+  const std::vector<int32_t> levels = HandOutHeld(BoxKind::Wooden, box);
   if (!box) return;
   box->Show(levels);
   boxWooden = box->ref<Box_Base>();
