@@ -45,7 +45,10 @@ void SaveAfterOpening() {
 
 }  // namespace
 
-void Panel_Box::Start() { RefreshTime(); }
+void Panel_Box::Start() {
+  pageStarted_ = true;
+  RefreshTime();
+}
 
 void Panel_Box::RefreshTime() {
   PlayerState& p = GameManager::Get().tplayer;

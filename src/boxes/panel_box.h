@@ -50,6 +50,10 @@ class Panel_Box : public engine::Behaviour {
   FW_FIELDS(waitForFreeBox, canOpenBox, lastTime, deltaTime, IsAdAvailable)
 
   void Start() override;
+  // The count-down stands still while another tab is shown: coming back recomputes it.
+  void OnEnable() override {
+    if (pageStarted_) RefreshTime();
+  }
   void FixedUpdate() override;
 
   void RefreshTime();
@@ -63,6 +67,7 @@ class Panel_Box : public engine::Behaviour {
   void OnUnityAD();
 
  private:
+  bool pageStarted_ = false;
   void OpenPaidBox(BoxKind kind);
   // The reward of a free paper box: counted, the wait starts now, the box opens.
   void GrantFreeBox();

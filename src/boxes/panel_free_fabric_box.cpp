@@ -71,7 +71,10 @@ std::string HoursCountdownText(double seconds, int32_t extraHour) {
 
 // --- Panel_FreeFebricBox ---
 
-void Panel_FreeFebricBox::Start() { RefreshTime(); }
+void Panel_FreeFebricBox::Start() {
+  pageStarted_ = true;
+  RefreshTime();
+}
 
 void Panel_FreeFebricBox::OnApplicationFocus(bool focus) {
   if (focus) RefreshTime();

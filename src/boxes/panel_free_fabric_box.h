@@ -54,6 +54,10 @@ class Panel_FreeFebricBox : public engine::Behaviour {
   FW_FIELDS(waitForAD, canWatchAD, lastADtime, deltaADTime, IsAdAvailable, isAlreadyOpenAD)
 
   void Start() override;
+  // The count-down stands still while another tab is shown: coming back recomputes it.
+  void OnEnable() override {
+    if (pageStarted_) RefreshTime();
+  }
   void FixedUpdate() override;
   void OnApplicationFocus(bool focus) override;
 
@@ -65,6 +69,7 @@ class Panel_FreeFebricBox : public engine::Behaviour {
 
  private:
   void Grant();
+  bool pageStarted_ = false;
 };
 
 // Builds the free fabric box's row into `row` and returns its behaviour.
