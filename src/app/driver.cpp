@@ -399,6 +399,12 @@ void ScenarioDriver::AddRows(DriverTable& table) {
              }});
 
   // --- expressions ---
+  table.Add(DriverExpressionForm{"log", "log", "the log lines since the last reading, as the command prints them", 1,
+                                 [](Game&, const std::vector<std::string>&, std::string& value, std::string&) {
+                                   LocalDataManager::Flush();
+                                   value = Join(Log::TakeCaptured(), " | ");
+                                   return true;
+                                 }});
   table.Add(DriverExpressionForm{"tplayer.", "tplayer.FIELD",
                                  "a field of the player state (`tplayer.gold`, `tplayer.myBookInfo[3]`, `tplayer.basket`)",
                                  1, [](Game&, const std::vector<std::string>& e, std::string& value, std::string& error) {

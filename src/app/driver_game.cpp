@@ -9,6 +9,7 @@
 #include "app/driver_widgets.h"
 #include "basket/board_puff.h"
 #include "basket/scene_basket.h"
+#include "boxes/box_presentation.h"
 #include "core/analytics.h"
 #include "core/design_tables.h"
 #include "engine/audio.h"
@@ -146,6 +147,36 @@ void AddGameDriverRows(DriverTable& table) {
         }
         return true;
       }});
+  // What came out of the last box presentation shown: its id and the levels in drawing order
+  // ("Box_Fabric 5,4,6"; the paper box: "Box_Paper 3", "Box_Paper gold 1830", "Box_Paper leaf").
+  table.Add(DriverExpressionForm{
+      "box", "box",
+      "the last box presentation shown and what came out, in drawing order (`Box_Fabric 5,4,6`, `Box_Paper gold 1830`)",
+      1, [](Game&, const Expr&, std::string& value, std::string&) {
+        value = LastBoxShown();
+        return true;
+      }});
+  // The smallest and the largest level of the last presentation (empty when it gave gold or a leaf).
+  for (const bool largest : {false, true}) {
+    table.Add(DriverExpressionForm{
+        largest ? "box.max" : "box.min", largest ? "box.max" : "box.min",
+        largest ? "the largest level that came out of it" : "the smallest level that came out of it", 1,
+        [largest](Game&, const Expr&, std::string& value, std::string&) {
+          const std::string& last = LastBoxShown();
+          std::optional<int> pick;
+          size_t at = last.find(' ');
+          while (at != std::string::npos && at + 1 < last.size()) {
+            const size_t next = last.find(',', at + 1);
+            const std::string item = last.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+            if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) break;
+            const int level = std::stoi(item);
+            if (!pick || (largest ? level > *pick : level < *pick)) pick = level;
+            at = next;
+          }
+          value = pick ? std::to_string(*pick) : "";
+          return true;
+        }});
+  }
 }
 
 }  // namespace fw::app

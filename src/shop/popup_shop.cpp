@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "base/ticks.h"
+#include "boxes/panel_box.h"
 #include "boxes/rewarded_ad.h"
 #include "core/constants.h"
 #include "core/game_manager.h"
@@ -367,9 +368,7 @@ GameObject& BuildShop(GameObject& parent) {
   shop.panelHarvest = &BuildPanelHarvest(ContentPanel(root, "panelHarvest"), &shop);
   shop.panelAdventure = &BuildPanelAdventure(ContentPanel(root, "panelAdventure"), &shop);
   GameObject& box = ContentPanel(root, "panelBox");
-  ui::Sprite(box, "icon_box", "box_paper", {160, 160}, {0, 120}, 3);
-  ui::Label(box, "label_coming", Localization::Get().Text("UI_SHOP_COMING"), 26, {380, 80}, {0, -10},
-            {0.55f, 0.45f, 0.38f, 1}, 4);
+  BuildPanelBox(box, &shop);
   shop.panelBox = &box;
   GameObject& leaf = ContentPanel(root, "panelLeaf");
   BuildLeafPage(leaf, shop);
@@ -381,6 +380,8 @@ GameObject& BuildShop(GameObject& parent) {
 
 void RegisterShopPopup() {
   engine::Resources::Get().RegisterTemplate("Popups/Popup_Shop", BuildShop);
+  // The presentations the box page opens.
+  RegisterBoxPresentations();
   // Callers below the shop open it at its leaf tab by request (ShowPopupAtPage).
   RegisterPopupPages("Popup_Shop", [](const std::string& page) -> Popup_Base* {
     Popup_Base* popup = GameManager::Get().ShowPopup("Popup_Shop");
