@@ -16,7 +16,7 @@ using engine::Log;
 
 namespace {
 
-constexpr BoxSpec kSpecs[] = {
+constexpr BoxKindInfo kKinds[] = {
     {BoxKind::Paper, 3, 1, "PAID_PAPERBOX", "Box_Paper", 2, 4},
     {BoxKind::Fabric, 10, 3, "PAID_FEBRICBOX", "Box_Fabric", 4, 8},
     {BoxKind::Wooden, 35, 5, "PAID_WOODENBOX", "Box_Wooden", 8, 14},
@@ -47,7 +47,7 @@ void SetBookFlag(PlayerState& p, int32_t level) {
 
 }  // namespace
 
-const BoxSpec& SpecOf(BoxKind kind) { return kSpecs[static_cast<int>(kind)]; }
+const BoxKindInfo& InfoOf(BoxKind kind) { return kKinds[static_cast<int>(kind)]; }
 
 int32_t PaperPuffLevel(int32_t r) {
   constexpr Step steps[] = {{20, 4}, {55, 3}};

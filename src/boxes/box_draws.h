@@ -11,7 +11,7 @@ enum class BoxKind { Paper, Fabric, Wooden, Magic };
 
 // One paid box: its price in leaves, how many Puffs it holds, its analytics event, the id of its
 // presentation popup and its level range.
-struct BoxSpec {
+struct BoxKindInfo {
   BoxKind kind;
   int32_t price;
   int32_t puffs;
@@ -19,7 +19,7 @@ struct BoxSpec {
   const char* presentation;
   int32_t minLevel, maxLevel;
 };
-const BoxSpec& SpecOf(BoxKind kind);
+const BoxKindInfo& InfoOf(BoxKind kind);
 
 // The level a draw r in 1..100 gives in each box (the paper box's Puff draw for the paper box).
 int32_t PaperPuffLevel(int32_t r);

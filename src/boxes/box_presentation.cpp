@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "basket/scene_basket.h"
+#include "core/analytics.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/ui_build.h"
@@ -274,11 +275,11 @@ void Box_Magic::Show(const std::vector<int32_t>& levels) {
 }
 
 std::vector<int32_t> HandOutHeld(BoxKind kind, Box_Base* box) {
-  const BoxSpec& spec = SpecOf(kind);
+  const BoxKindInfo& info = InfoOf(kind);
   PlayerState& p = GameManager::Get().tplayer;
   const bool inBasket = engine::World::Get().activeSceneName() == "Scene_Basket" && Scene_Basket::Get();
   std::vector<int32_t> levels;
-  for (int32_t i = 0; i < spec.puffs; ++i) {
+  for (int32_t i = 0; i < info.puffs; ++i) {
     const int32_t level = LevelOf(kind, DrawBoxR());
     levels.push_back(level);
     if (level >= 0 && static_cast<size_t>(level) < p.myBookInfo.size()) p.myBookInfo[level] = true;
@@ -298,18 +299,28 @@ std::vector<int32_t> HandOutHeld(BoxKind kind, Box_Base* box) {
 const std::string& LastBoxShown() { return LastShown(); }
 
 Box_Base* ShowBoxPresentation(BoxKind kind) {
-  Popup_Base* popup = GameManager::Get().ShowPopup(SpecOf(kind).presentation);
+  Popup_Base* popup = GameManager::Get().ShowPopup(InfoOf(kind).presentation);
   auto* box = dynamic_cast<Box_Base*>(popup);
-  if (!box) Log::Error(std::string("Box : no presentation ") + SpecOf(kind).presentation);
+  if (!box) Log::Error(std::string("Box : no presentation ") + InfoOf(kind).presentation);
+  return box;
+}
+
+Box_Base* OpenGivenBox(BoxKind kind, const std::string& event) {
+  engine::Audio::Get().PlayFX("se_base_btn");
+  engine::Audio::Get().PlayFX("se_chest_open");
+  Analytics::LogEvent(event, {{"AMOUNT", "1"}});
+  Box_Base* box = ShowBoxPresentation(kind);
+  const std::vector<int32_t> levels = HandOutHeld(kind, box);
+  if (box) box->Show(levels);
   return box;
 }
 
 // --- templates ---
 
 GameObject& BuildBoxPopup(GameObject& parent, BoxKind kind) {
-  const BoxSpec& spec = SpecOf(kind);
+  const BoxKindInfo& info = InfoOf(kind);
   const BoxLook look = LookOf(kind);
-  GameObject& root = parent.AddChild(spec.presentation);
+  GameObject& root = parent.AddChild(info.presentation);
   root.AddComponent<engine::UIPanel>();
   ui::Dim(root, 1.0f);
   // A second layer of the dim: the shop behind steps well back while the box opens.
@@ -335,7 +346,7 @@ GameObject& BuildBoxPopup(GameObject& parent, BoxKind kind) {
   ani.boxAt = kBoxAt;
   box->ani = &ani;
 
-  const int n = spec.puffs;
+  const int n = info.puffs;
   const float size = SlotSize(n);
   ani.slots = SlotsFor(n);
   for (int i = 0; i < n; ++i) {

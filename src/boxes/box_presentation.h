@@ -79,6 +79,9 @@ class Box_Base : public Popup_Base {
   virtual bool UsesCallback() const { return true; }
   // Called once when the close button appears.
   virtual void OnButtonShown() {}
+  // Shows the Puffs of `levels` coming out, in order (the wooden and magic boxes also count them
+  // on the tree's basket).
+  virtual void Show(const std::vector<int32_t>& levels) { ShowLevels(levels); }
 
  protected:
   // Sets the pictures "{0}@256" of `levels` in order and restarts the opening.
@@ -114,19 +117,18 @@ class Box_Fabric : public Box_Base {
   Box_Fabric() { buttonDelay = 3.0f; }
   const char* Id() const override { return "Box_Fabric"; }
   void OnButtonShown() override;
-  void Show(const std::vector<int32_t>& levels) { ShowLevels(levels); }
 };
 
 class Box_Wooden : public Box_Base {
  public:
   const char* Id() const override { return "Box_Wooden"; }
-  void Show(const std::vector<int32_t>& levels);
+  void Show(const std::vector<int32_t>& levels) override;
 };
 
 class Box_Magic : public Box_Base {
  public:
   const char* Id() const override { return "Box_Magic"; }
-  void Show(const std::vector<int32_t>& levels);
+  void Show(const std::vector<int32_t>& levels) override;
 };
 
 // Draws `kind`'s Puffs and hands them out: in the basket scene `box` holds them for the board until
@@ -136,6 +138,11 @@ std::vector<int32_t> HandOutHeld(BoxKind kind, Box_Base* box);
 
 // Opens the presentation popup of `kind` (nullptr and a log line when it cannot be made).
 Box_Base* ShowBoxPresentation(BoxKind kind);
+
+// Opens a box of Puffs that an event or an advert gives: its sounds and the analytics event
+// `event`, its Puffs drawn and handed out (HandOutHeld), its presentation showing them. The
+// presentation, or nullptr when it could not be made (the Puffs are handed out all the same).
+Box_Base* OpenGivenBox(BoxKind kind, const std::string& event);
 
 // The last presentation shown in this process: its id and what came out ("Box_Fabric 5,4,6").
 const std::string& LastBoxShown();

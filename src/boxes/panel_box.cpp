@@ -7,7 +7,6 @@
 #include "boxes/panel_free_fabric_box.h"
 #include "boxes/rewarded_ad.h"
 #include "core/analytics.h"
-#include "core/constants.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/refusal.h"
@@ -113,7 +112,7 @@ void Panel_Box::FixedUpdate() {
 
 void Panel_Box::OpenPaperBox() {
   PlayerState& p = GameManager::Get().tplayer;
-  const int32_t price = SpecOf(BoxKind::Paper).price;
+  const int32_t price = InfoOf(BoxKind::Paper).price;
   if (waitForFreeBox) {
     if (p.MyLeaf() < price) {
       Refuse(RefusalKey::NOT_ENOUGH_LEAVES, ButtonOf(BoxKind::Paper));
@@ -130,16 +129,11 @@ void Panel_Box::OpenPaperBox() {
     return;
   }
   canOpenBox = false;
-  Loading = nullptr;
   const engine::Ref<Panel_Box> self = ref<Panel_Box>();
-  if (auto* loading = dynamic_cast<Popup_Loading2D*>(GameManager::Get().ShowPopup("Popup_Loading2D"))) {
-    loading->SetTime(Constants::ADInfo::AD_WAIT_TIME);
-    // The count-down running out grants the box without an advert.
-    loading->Insert_callback([self](int32_t) {
-      if (Panel_Box* page = self.get()) page->GrantFreeBox();
-    });
-    Loading = loading->ref<Popup_Loading2D>();
-  }
+  // The count-down running out grants the box without an advert.
+  Loading = ShowAdWaitingPopup([self] {
+    if (Panel_Box* page = self.get()) page->GrantFreeBox();
+  });
   engine::Audio::Get().PlayFX("se_base_btn");
   StartAdvert();
 }
@@ -164,14 +158,7 @@ void Panel_Box::StartAdvert() {
 }
 
 void Panel_Box::HandleShowBoxResult(ShowResult result) {
-  switch (result) {
-    case ShowResult::Failed: Log::Error("The ad failed to be shown."); break;
-    case ShowResult::Skipped: Log::Warning("The ad was skipped before reaching the end."); break;
-    case ShowResult::Finished:
-      Log::Info("The ad was successfully shown.");
-      GrantFreeBox();
-      break;
-  }
+  if (AdvertFinished(result)) GrantFreeBox();
 }
 
 void Panel_Box::GrantFreeBox() {
@@ -209,32 +196,25 @@ void Panel_Box::PaperBox(bool isSellingItem) {
 }
 
 void Panel_Box::OpenPaidBox(BoxKind kind) {
-  const BoxSpec& spec = SpecOf(kind);
+  const BoxKindInfo& info = InfoOf(kind);
   PlayerState& p = GameManager::Get().tplayer;
-  if (p.MyLeaf() < spec.price) {
+  if (p.MyLeaf() < info.price) {
     Refuse(RefusalKey::NOT_ENOUGH_LEAVES, ButtonOf(kind));
     return;
   }
   engine::Audio::Get().PlayFX("se_base_btn");
   engine::Audio::Get().PlayFX("se_chest_open");
-  p.SubLeaf(spec.price);
-  Analytics::LogEvent(spec.event, {{"AMOUNT", "1"}});
+  p.SubLeaf(info.price);
+  Analytics::LogEvent(info.event, {{"AMOUNT", "1"}});
   std::vector<int32_t> levels;
-  for (int32_t i = 0; i < spec.puffs; ++i) {
+  for (int32_t i = 0; i < info.puffs; ++i) {
     const int32_t level = LevelOf(kind, DrawBoxR());
     DeliverBoxPuff(level);
     levels.push_back(level);
   }
-  Box_Base* box = ShowBoxPresentation(kind);
-  if (auto* fabric = dynamic_cast<Box_Fabric*>(box)) {
-    fabric->Show(levels);
-    boxFabric = fabric->ref<Box_Base>();
-  } else if (auto* wooden = dynamic_cast<Box_Wooden*>(box)) {
-    wooden->Show(levels);
-    boxWooden = wooden->ref<Box_Base>();
-  } else if (auto* magic = dynamic_cast<Box_Magic*>(box)) {
-    magic->Show(levels);
-    boxMagic = magic->ref<Box_Base>();
+  if (Box_Base* box = ShowBoxPresentation(kind)) {
+    box->Show(levels);
+    (kind == BoxKind::Fabric ? boxFabric : kind == BoxKind::Wooden ? boxWooden : boxMagic) = box->ref<Box_Base>();
   }
   SaveAfterOpening();
 }
@@ -274,7 +254,7 @@ GameObject& PriceTag(GameObject& parent, const std::string& name, int32_t price,
 
 // Row `index` of the page: the paper, fabric, wooden and magic boxes, then the free fabric box.
 GameObject& BoxRow(GameObject& page, BoxKind kind, int index) {
-  const BoxSpec& spec = SpecOf(kind);
+  const BoxKindInfo& info = InfoOf(kind);
   const char* names[] = {"box_paper", "box_fabric", "box_wooden", "box_magic", "box_free_fabric", "box_event"};
   const char* icons[] = {"box_paper", "box_fabric", "box_wooden", "box_magic", "box_fabric", "box_event"};
   const char* titles[] = {"UI_BOX_PAPER", "UI_BOX_FABRIC", "UI_BOX_WOODEN", "UI_BOX_MAGIC", "UI_BOX_FREE_FABRIC",
@@ -289,7 +269,7 @@ GameObject& BoxRow(GameObject& page, BoxKind kind, int index) {
   title.fontStyle = engine::UILabel::FontStyle::Bold;
   title.width = 180;  // one line: a long name may run under the button's edge, never onto two lines
   const std::string contents = Localization::Get().Format(
-      "UI_BOX_CONTENTS", {std::to_string(spec.puffs), std::to_string(spec.minLevel) + "–" + std::to_string(spec.maxLevel)});
+      "UI_BOX_CONTENTS", {std::to_string(info.puffs), std::to_string(info.minLevel) + "–" + std::to_string(info.maxLevel)});
   LeftLabel(row, "label_contents", contents, 17, -18, BoxPageLayout::kMuted);
   return row;
 }
@@ -312,7 +292,7 @@ Panel_Box& BuildPanelBox(GameObject& page, Popup_Base* parent) {
   ui::Sprite(freeLook, "icon_video", "icon_video", {44, 44}, {0, 2}, 6);
   GameObject& paidLook = ui::Child(paperButton.gameObject(), "obj_NotFreeBox", {0, -4});
   GameObject& priceHolder = ui::Child(paidLook, "price", {0, 4});
-  panel.obj_adBoxPrice = &PriceTag(priceHolder, "obj_adBoxPrice", SpecOf(BoxKind::Paper).price, {0, 0});
+  panel.obj_adBoxPrice = &PriceTag(priceHolder, "obj_adBoxPrice", InfoOf(BoxKind::Paper).price, {0, 0});
   GameObject& timeHolder = ui::Child(paidLook, "obj_freeTime", {0, -56});
   ui::Sprite(timeHolder, "icon_clock", "icon_clock", {28, 28}, {-44, 0}, 6);
   panel.label_freeTime = &ui::Label(timeHolder, "label_freeTime", "", 22, {90, 30}, {10, 0}, BoxPageLayout::kInk, 6);
@@ -334,7 +314,7 @@ Panel_Box& BuildPanelBox(GameObject& page, Popup_Base* parent) {
                                 else panel.OpenMagicBox();
                               }, 5);
     panel.boxButtons[static_cast<size_t>(kind)] = &button.gameObject();
-    PriceTag(button.gameObject(), "obj_price", SpecOf(kind).price, {0, 0});
+    PriceTag(button.gameObject(), "obj_price", InfoOf(kind).price, {0, 0});
   }
   // The free fabric box, one an hour for an advert.
   panel.freeFebricBox = &BuildPanelFreeFebricBox(BoxRow(page, BoxKind::Fabric, 4));

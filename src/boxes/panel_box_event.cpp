@@ -2,7 +2,6 @@
 
 #include "base/log.h"
 #include "base/ticks.h"
-#include "core/analytics.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/refusal.h"
@@ -120,25 +119,11 @@ void Panel_BoxEvent::OpenBox() {
 }
 
 void Panel_BoxEvent::OpenFebricBox() {
-  engine::Audio::Get().PlayFX("se_base_btn");
-  engine::Audio::Get().PlayFX("se_chest_open");
-  Analytics::LogEvent("EVENT_FEBRICBOX", {{"AMOUNT", "1"}});
-  auto* box = dynamic_cast<Box_Fabric*>(ShowBoxPresentation(BoxKind::Fabric));
-  const std::vector<int32_t> levels = HandOutHeld(BoxKind::Fabric, box);
-  if (!box) return;
-  box->Show(levels);
-  boxFabric = box->ref<Box_Base>();
+  if (Box_Base* box = OpenGivenBox(BoxKind::Fabric, "EVENT_FEBRICBOX")) boxFabric = box->ref<Box_Base>();
 }
 
 void Panel_BoxEvent::OpenWoodenBox() {
-  engine::Audio::Get().PlayFX("se_base_btn");
-  engine::Audio::Get().PlayFX("se_chest_open");
-  Analytics::LogEvent("EVENT_WOODENBOX", {{"AMOUNT", "1"}});
-  auto* box = dynamic_cast<Box_Wooden*>(ShowBoxPresentation(BoxKind::Wooden));
-  const std::vector<int32_t> levels = HandOutHeld(BoxKind::Wooden, box);
-  if (!box) return;
-  box->Show(levels);
-  boxWooden = box->ref<Box_Base>();
+  if (Box_Base* box = OpenGivenBox(BoxKind::Wooden, "EVENT_WOODENBOX")) boxWooden = box->ref<Box_Base>();
 }
 
 Panel_BoxEvent& BuildPanelBoxEvent(GameObject& row) {

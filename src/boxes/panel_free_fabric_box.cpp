@@ -7,8 +7,6 @@
 #include "basket/scene_basket.h"
 #include "boxes/box_draws.h"
 #include "boxes/rewarded_ad.h"
-#include "core/analytics.h"
-#include "core/constants.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/refusal.h"
@@ -137,12 +135,7 @@ void Panel_FreeFebricBox::OpenBox() {
   auto clearBusy = [self] {
     if (Panel_FreeFebricBox* panel = self.get()) panel->isAlreadyOpenAD = false;
   };
-  Loading = nullptr;
-  if (auto* loading = dynamic_cast<Popup_Loading2D*>(GameManager::Get().ShowPopup("Popup_Loading2D"))) {
-    loading->SetTime(Constants::ADInfo::AD_WAIT_TIME);
-    loading->Insert_callback([grant](int32_t) { grant(); });
-    Loading = loading->ref<Popup_Loading2D>();
-  }
+  Loading = ShowAdWaitingPopup(grant);
   engine::Audio::Get().PlayFX("se_base_btn");
   RewardedAdRequest request;
   request.firstWait = 0.5;
@@ -159,14 +152,7 @@ void Panel_FreeFebricBox::OpenBox() {
 }
 
 void Panel_FreeFebricBox::HandleShowResult(ShowResult result) {
-  switch (result) {
-    case ShowResult::Failed: Log::Error("The ad failed to be shown."); break;
-    case ShowResult::Skipped: Log::Warning("The ad was skipped before reaching the end."); break;
-    case ShowResult::Finished:
-      Log::Info("The ad was successfully shown.");
-      Grant();
-      break;
-  }
+  if (AdvertFinished(result)) Grant();
 }
 
 void Panel_FreeFebricBox::Grant() {
@@ -180,30 +166,18 @@ void Panel_FreeFebricBox::Grant() {
 
 void Panel_FreeFebricBox::OpenFebricBox() {
   GameManager::Get().tplayer.SaveAdInfo();
-  engine::Audio::Get().PlayFX("se_base_btn");
-  engine::Audio::Get().PlayFX("se_chest_open");
-  Analytics::LogEvent("FREE_FEBRICBOX", {{"AMOUNT", "1"}});
-  auto* box = dynamic_cast<Box_Fabric*>(ShowBoxPresentation(BoxKind::Fabric));
-  const std::vector<int32_t> levels = HandOutHeld(BoxKind::Fabric, box);
+  Box_Base* box = OpenGivenBox(BoxKind::Fabric, "FREE_FEBRICBOX");
   if (!box) {
     GameManager::Get().tplayer.SaveGameInfo();
     return;
   }
-  box->Show(levels);
   // Closing places the held Puffs first, then saves the game.
   box->Insert_callback([] { GameManager::Get().tplayer.SaveGameInfo(); });
   boxFabric = box->ref<Box_Base>();
 }
 
 void Panel_FreeFebricBox::OpenWoodenBox() {
-  engine::Audio::Get().PlayFX("se_base_btn");
-  engine::Audio::Get().PlayFX("se_chest_open");
-  Analytics::LogEvent("EVENT_WOODENBOX", {{"AMOUNT", "1"}});
-  auto* box = dynamic_cast<Box_Wooden*>(ShowBoxPresentation(BoxKind::Wooden));
-  const std::vector<int32_t> levels = HandOutHeld(BoxKind::Wooden, box);
-  if (!box) return;
-  box->Show(levels);
-  boxWooden = box->ref<Box_Base>();
+  if (Box_Base* box = OpenGivenBox(BoxKind::Wooden, "EVENT_WOODENBOX")) boxWooden = box->ref<Box_Base>();
 }
 
 // --- the row ---

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "core/constants.h"
 #include "core/game_manager.h"
 #include "engine/world.h"
 
@@ -125,6 +126,25 @@ engine::Routine RewardedAdRoutine(RewardedAdRequest request) {
     RunCallback(request.onVideoMissing, "onVideoMissing");
   }
   Finish(request);
+}
+
+engine::Ref<Popup_Loading2D> ShowAdWaitingPopup(std::function<void()> onTimeOut) {
+  auto* loading = dynamic_cast<Popup_Loading2D*>(GameManager::Get().ShowPopup("Popup_Loading2D"));
+  if (!loading) return {};
+  loading->SetTime(Constants::ADInfo::AD_WAIT_TIME);
+  loading->Insert_callback([onTimeOut = std::move(onTimeOut)](int32_t) {
+    if (onTimeOut) onTimeOut();
+  });
+  return loading->ref<Popup_Loading2D>();
+}
+
+bool AdvertFinished(ShowResult result) {
+  switch (result) {
+    case ShowResult::Failed: engine::Log::Error("The ad failed to be shown."); return false;
+    case ShowResult::Skipped: engine::Log::Warning("The ad was skipped before reaching the end."); return false;
+    case ShowResult::Finished: engine::Log::Info("The ad was successfully shown."); return true;
+  }
+  return false;
 }
 
 }  // namespace fw

@@ -51,4 +51,11 @@ struct RewardedAdRequest {
 // The routine; start it on the feature's behaviour (it dies with the feature).
 engine::Routine RewardedAdRoutine(RewardedAdRequest request);
 
+// Opens the waiting popup of a request with its 14-second count-down; when the count-down runs
+// out, onTimeOut grants the reward without an advert. Empty when the popup could not be shown.
+engine::Ref<Popup_Loading2D> ShowAdWaitingPopup(std::function<void()> onTimeOut);
+
+// Logs how "rewardedVideo" ended; true when it was watched to the end (the reward is due).
+bool AdvertFinished(ShowResult result);
+
 }  // namespace fw

@@ -6,7 +6,6 @@
 #include "base/ticks.h"
 #include "boxes/panel_box.h"
 #include "boxes/rewarded_ad.h"
-#include "core/constants.h"
 #include "core/game_manager.h"
 #include "core/localization.h"
 #include "core/refusal.h"
@@ -233,13 +232,8 @@ void Popup_shop::OnUnityAD() {
   auto clearBusy = [self] {
     if (Popup_shop* shop = self.get()) shop->isAlreadyOpenAD = false;
   };
-  Loading = nullptr;
-  if (auto* loading = dynamic_cast<Popup_Loading2D*>(GameManager::Get().ShowPopup("Popup_Loading2D"))) {
-    loading->SetTime(Constants::ADInfo::AD_WAIT_TIME);
-    // The count-down running out grants the leaf without an advert.
-    loading->Insert_callback([grant](int32_t) { grant(); });
-    Loading = loading->ref<Popup_Loading2D>();
-  }
+  // The count-down running out grants the leaf without an advert.
+  Loading = ShowAdWaitingPopup(grant);
   engine::Audio::Get().PlayFX("se_base_btn");
 
   RewardedAdRequest request;
@@ -257,14 +251,7 @@ void Popup_shop::OnUnityAD() {
 }
 
 void Popup_shop::HandleShowResult(ShowResult result) {
-  switch (result) {
-    case ShowResult::Failed: Log::Error("The ad failed to be shown."); break;
-    case ShowResult::Skipped: Log::Warning("The ad was skipped before reaching the end."); break;
-    case ShowResult::Finished:
-      Log::Info("The ad was successfully shown.");
-      GrantFreeLeaf();
-      break;
-  }
+  if (AdvertFinished(result)) GrantFreeLeaf();
   isAlreadyOpenAD = false;
 }
 

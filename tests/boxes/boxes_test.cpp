@@ -44,12 +44,12 @@ TEST(BoxDraws, ManyDrawsStayInTheirBoxAndReachBothEnds) {
   EXPECT_EQ(rs.rbegin()->first, 100);
   EXPECT_EQ(rs.size(), 100u);
   for (BoxKind kind : {BoxKind::Paper, BoxKind::Fabric, BoxKind::Wooden, BoxKind::Magic}) {
-    const BoxSpec& spec = SpecOf(kind);
+    const BoxKindInfo& info = InfoOf(kind);
     std::map<int, int> seen;
     for (int i = 0; i < 5000; ++i) ++seen[LevelOf(kind, DrawBoxR())];
-    EXPECT_EQ(seen.begin()->first, spec.minLevel) << spec.presentation;
-    EXPECT_EQ(seen.rbegin()->first, spec.maxLevel) << spec.presentation;
-    EXPECT_EQ(static_cast<int>(seen.size()), spec.maxLevel - spec.minLevel + 1) << spec.presentation;
+    EXPECT_EQ(seen.begin()->first, info.minLevel) << info.presentation;
+    EXPECT_EQ(seen.rbegin()->first, info.maxLevel) << info.presentation;
+    EXPECT_EQ(static_cast<int>(seen.size()), info.maxLevel - info.minLevel + 1) << info.presentation;
   }
   int64_t low = 1 << 30, high = 0;
   for (int i = 0; i < 20000; ++i) {
