@@ -135,19 +135,11 @@ void Panel_FreeFebricBox::OpenBox() {
   auto clearBusy = [self] {
     if (Panel_FreeFebricBox* panel = self.get()) panel->isAlreadyOpenAD = false;
   };
-  Loading = ShowAdWaitingPopup(grant);
-  engine::Audio::Get().PlayFX("se_base_btn");
-  RewardedAdRequest request;
-  request.firstWait = 0.5;
-  request.IsAdAvailable = IsAdAvailable;
-  request.loading = Loading;
-  request.grant = grant;
-  request.clearBusy = clearBusy;
-  request.onVideoMissing = clearBusy;
-  request.onResult = [self](ShowResult result) {
+  RewardedAdRequest request = BusyFeatureRequest(IsAdAvailable, grant, clearBusy, [self](ShowResult result) {
     if (Panel_FreeFebricBox* panel = self.get()) panel->HandleShowResult(result);
-  };
-  request.setWatchAD = true;
+  });
+  Loading = request.loading;
+  engine::Audio::Get().PlayFX("se_base_btn");
   StartCoroutine(RewardedAdRoutine(std::move(request)));
 }
 

@@ -138,6 +138,20 @@ engine::Ref<Popup_Loading2D> ShowAdWaitingPopup(std::function<void()> onTimeOut)
   return loading->ref<Popup_Loading2D>();
 }
 
+RewardedAdRequest BusyFeatureRequest(bool isAdAvailable, std::function<void()> grant,
+                                     std::function<void()> clearBusy, AdvertisingService::ResultCallback onResult) {
+  RewardedAdRequest request;
+  request.firstWait = 0.5;
+  request.IsAdAvailable = isAdAvailable;
+  request.loading = ShowAdWaitingPopup(grant);
+  request.grant = std::move(grant);
+  request.clearBusy = clearBusy;
+  request.onVideoMissing = std::move(clearBusy);
+  request.onResult = std::move(onResult);
+  request.setWatchAD = true;
+  return request;
+}
+
 bool AdvertFinished(ShowResult result) {
   switch (result) {
     case ShowResult::Failed: engine::Log::Error("The ad failed to be shown."); return false;

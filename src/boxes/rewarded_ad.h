@@ -55,6 +55,13 @@ engine::Routine RewardedAdRoutine(RewardedAdRequest request);
 // out, onTimeOut grants the reward without an advert. Empty when the popup could not be shown.
 engine::Ref<Popup_Loading2D> ShowAdWaitingPopup(std::function<void()> onTimeOut);
 
+// The request of a feature that marks itself busy while it asks (the shop's free leaf, the free
+// fabric box): its waiting popup is opened here (its count-down grants), the first check comes
+// after 0.5 s, the busy flag is cleared once the fallback showed or was missing, and the away-gold
+// message skips once.
+RewardedAdRequest BusyFeatureRequest(bool isAdAvailable, std::function<void()> grant,
+                                     std::function<void()> clearBusy, AdvertisingService::ResultCallback onResult);
+
 // Logs how "rewardedVideo" ended; true when it was watched to the end (the reward is due).
 bool AdvertFinished(ShowResult result);
 

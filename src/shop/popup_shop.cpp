@@ -232,21 +232,12 @@ void Popup_shop::OnUnityAD() {
   auto clearBusy = [self] {
     if (Popup_shop* shop = self.get()) shop->isAlreadyOpenAD = false;
   };
-  // The count-down running out grants the leaf without an advert.
-  Loading = ShowAdWaitingPopup(grant);
-  engine::Audio::Get().PlayFX("se_base_btn");
-
-  RewardedAdRequest request;
-  request.firstWait = 0.5;
-  request.IsAdAvailable = IsAdAvailable;
-  request.loading = Loading;
-  request.grant = grant;
-  request.clearBusy = clearBusy;
-  request.onVideoMissing = clearBusy;
-  request.onResult = [self](ShowResult result) {
+  // The waiting popup's count-down running out grants the leaf without an advert.
+  RewardedAdRequest request = BusyFeatureRequest(IsAdAvailable, grant, clearBusy, [self](ShowResult result) {
     if (Popup_shop* shop = self.get()) shop->HandleShowResult(result);
-  };
-  request.setWatchAD = true;
+  });
+  Loading = request.loading;
+  engine::Audio::Get().PlayFX("se_base_btn");
   StartCoroutine(RewardedAdRoutine(std::move(request)));
 }
 
