@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/routine.h"
+
 #include "boxes/rewarded_ad.h"
 #include "engine/behaviour.h"
 #include "engine/field_reflection.h"
@@ -52,14 +54,41 @@ class Popup_StartItem : public engine::Behaviour {
   void SetResume(bool buy);
   // Whether the player's gold reaches at least one of the prices.
   bool Affordable() const;
+
+ private:
+  // The parts of item n (1 to 3); nullptr for another n.
+  struct Item {
+    engine::GameObject* product = nullptr;
+    engine::GameObject* content = nullptr;
+    engine::GameObject* onclick = nullptr;
+    engine::GameObject* look = nullptr;  // the default look
+    int64_t price = 0;
+  };
+  Item ItemOf(int n) const;
+  // Bought exactly when the face is pressed in.
+  static bool Bought(const Item& item);
+  // Sets or clears the run's flag of item n.
+  void ApplyItem(int n, bool buy);
+  // Shows item n bought (face 10 down, bought look) or not bought.
+  static void ShowBought(const Item& item, bool bought);
 };
 
 class Popup_Pause : public engine::Behaviour {
  public:
+  static constexpr float kHiddenY = 1200;
+  static constexpr float kSlideSeconds = 1;
+
   void ShowPopupPause();
   void ClosePopupPause();
+  // The resume button: the run goes on.
+  void ResumeGame();
   // The quit button: the panel closes and the result board opens.
   void QuitGame();
+
+ private:
+  friend Popup_Pause& BuildPopupPause(engine::GameObject& root);
+  // The dim behind the panel, shown while the panel is open (it also keeps touches off the course).
+  engine::GameObject* dim_ = nullptr;
 };
 
 class Popup_ScoreBoard : public engine::Behaviour {
@@ -82,7 +111,29 @@ class Popup_ScoreBoard : public engine::Behaviour {
   void ReqeustBonus();
   void MultipleRewardForAD();
   void HandleShowResult(ShowResult result);
+
+  // The count-ups: after `delay` seconds the label counts from s to e in `time` seconds, drawn
+  // larger with a yellow outline while it counts, and ends on e in its own look.
+  engine::Routine SetRunningNumberD(engine::UILabel* label, double s, double e, float time, float delay);
+  engine::Routine SetRunningNumberL(engine::UILabel* label, int64_t s, int64_t e, float time, float delay);
+
+  // Whether the board has been opened (it opens once a run).
+  bool opened() const { return opened_; }
+
+ private:
+  friend Popup_ScoreBoard& BuildPopupScoreBoard(engine::GameObject& root);
+  engine::GameObject* dim_ = nullptr;
+  // "New best!", shown when the run beat the best distance.
+  engine::GameObject* obj_best_ = nullptr;
+  bool opened_ = false;
+  // The bonus is paid once, however its request ends.
+  bool bonusPaid_ = false;
 };
+
+// The result board's texts: the distance as "{0:#,##0.0}m" (one decimal, rounded half away from
+// zero), the coins and leaves as "{0:#,##0}".
+std::string ResultDistanceText(double metres);
+std::string ResultCountText(int64_t count);
 
 // Build the three panels under the run scene's root (layout units from the screen's centre).
 Popup_StartItem& BuildPopupStartItem(engine::GameObject& root);

@@ -99,5 +99,7 @@ void AddSaveDriverRows(DriverTable& table);
 void AddNetDriverRows(DriverTable& table);
 void AddWidgetDriverRows(DriverTable& table);
 void AddGameDriverRows(DriverTable& table);
+// The game services' stand-in (services_stand_in.cpp).
+void AddServicesDriverRows(DriverTable& table);
 
 }  // namespace fw::app
