@@ -195,6 +195,7 @@ const DriverTable& ScenarioDriverTable() {
     AddNetDriverRows(t);
     AddWidgetDriverRows(t);
     AddGameDriverRows(t);
+    AddAdventureDriverRows(t);
     return t;
   }();
   return table;

@@ -99,5 +99,6 @@ void AddSaveDriverRows(DriverTable& table);
 void AddNetDriverRows(DriverTable& table);
 void AddWidgetDriverRows(DriverTable& table);
 void AddGameDriverRows(DriverTable& table);
+void AddAdventureDriverRows(DriverTable& table);
 
 }  // namespace fw::app
