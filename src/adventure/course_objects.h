@@ -3,11 +3,14 @@
 // leaves, hearts, bonus Puffs), crows and paper planes, and the background mountains and ground
 // strips. Each moves itself to the left in the fixed step, in layout units (kUnitsPerWorld per world
 // unit of speed), and goes back to its pool when it has left the screen.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/behaviour.h"
 #include "engine/field_reflection.h"
 #include "engine/physics/physics.h"
+#include "engine/tween_path.h"
 #include "engine/ui/ui_sprite.h"
 
 namespace fw {
@@ -23,6 +26,11 @@ class Cell_Brick : public engine::Behaviour {
   double moveSpeed = 0;
   int damage = 0;
   float min_Xpos = -100;
+  // Whether its leaving asks the run for the next column: the upper block only, which every column
+  // has, so that one column is prepared for each column that passes and the queue keeps its length.
+  bool preparesNext = true;
+  // The middle of its column's opening (for the pilot of tests and benchmarks).
+  float openingMiddle = 480;
   engine::UISprite* sprite = nullptr;
   engine::BoxCollider2D* coll = nullptr;
   FW_FIELDS(isMove, moveSpeed, damage)
@@ -59,8 +67,14 @@ class Enemy_Object : public engine::Behaviour {
   int damage = 0;
   float min_Xpos = -200;
   bool didPlaySound = false;
+  // A paper plane is carried along a path (local coordinates, from where it stands) in the fixed
+  // step, so it stops with the course.
+  std::unique_ptr<engine::TweenPath> path;
+  float pathTime = 0;
+  float pathDuration = 0;
   FW_FIELDS(isMove, moveSpeed, damage, didPlaySound)
 
+  void FollowPath(std::vector<engine::Vec3> points, float duration);
   void FixedUpdate() override;
   void OnTriggerEnter2D(engine::Collider2D& other) override;
 };
@@ -72,6 +86,7 @@ class Cell_Mountain : public engine::Behaviour {
   double moveSpeed = 0;
   float min_Xpos = -1200;
   float min_Xsmallpos = -1850;
+  static constexpr float kSmallWrapTo = -109;
   FW_FIELDS(isMove, moveSpeed)
 
   void Start() override;

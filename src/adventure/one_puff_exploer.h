@@ -41,8 +41,9 @@ class OnePuffExploer : public engine::Behaviour {
   // The run's HP bar (set by the run).
   engine::UISprite* sprite_hp = nullptr;
   engine::UILabel* label_hp = nullptr;
-  FW_FIELDS(MaxHP, CurrentHP, hasDamage, char_value, velocity, gravity, reduceBlockDamage, reducePlaneDamage,
-            reduceBirdDamage, current_state, waitTime, reduceHpTime, isResume)
+  // The driver's view: the fields above by name, and "x", "y" (the local position).
+  bool GetField(const std::string& name, std::string& out) const override;
+  FieldSet SetField(const std::string& name, const std::string& value) override;
 
   void MakeBasketPuff(const std::string& charId);
   int GetPuffHP() const { return baseInfo.HP; }

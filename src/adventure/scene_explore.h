@@ -124,6 +124,9 @@ class Scene_Explore : public Scene_Play {
   bool CountingDown() const;
   // The result board is open: the run has ended and its gains are the player's.
   bool ResultShown() const { return resultShown_; }
+  // Saves what the run gave the player (gold, leaves, best distance, bonus Puffs in the basket's
+  // list), as leaving the result board does.
+  void SaveRunResult();
 
  protected:
   bool ReportsScoreOnPause() const override { return false; }
@@ -134,6 +137,13 @@ class Scene_Explore : public Scene_Play {
   void SetCrowsAndPlanes(bool atStart);
   void SpecialSlot();
   bool resultShown_ = false;
+};
+
+// The back key while the run stands still (the run's own frame work is off then): back on the
+// pause panel resumes, back on the result board leaves it as its close button does.
+class Explore_BackKey : public engine::Behaviour {
+ public:
+  void Update() override;
 };
 
 // Builds the objects of "Scene_Explore".

@@ -195,6 +195,7 @@ const DriverTable& ScenarioDriverTable() {
     AddNetDriverRows(t);
     AddWidgetDriverRows(t);
     AddGameDriverRows(t);
+    AddAdventureDriverRows(t);
     AddServicesDriverRows(t);
     return t;
   }();

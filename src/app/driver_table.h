@@ -99,6 +99,7 @@ void AddSaveDriverRows(DriverTable& table);
 void AddNetDriverRows(DriverTable& table);
 void AddWidgetDriverRows(DriverTable& table);
 void AddGameDriverRows(DriverTable& table);
+void AddAdventureDriverRows(DriverTable& table);
 // The game services' stand-in (services_stand_in.cpp).
 void AddServicesDriverRows(DriverTable& table);
 
