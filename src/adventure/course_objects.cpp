@@ -136,6 +136,10 @@ void Enemy_Object::FixedUpdate() {
       if (o.tag == "madbird") engine::Audio::Get().PlayFX("se_crow_appear");
     }
     o.localPosition.x -= StepLength(moveSpeed);
+    if (sprite && !frames.empty()) {
+      frameTime += engine::World::kFixedDeltaTime;
+      sprite->spriteName = frames[static_cast<size_t>(frameTime / 0.15f) % frames.size()];
+    }
   }
   if (!RunIsStopped() && path) {
     pathTime += engine::World::kFixedDeltaTime;

@@ -72,6 +72,10 @@ class Enemy_Object : public engine::Behaviour {
   std::unique_ptr<engine::TweenPath> path;
   float pathTime = 0;
   float pathDuration = 0;
+  // A crow beats its wings: its picture steps through these frames while it flies.
+  engine::UISprite* sprite = nullptr;
+  std::vector<std::string> frames;
+  float frameTime = 0;
   FW_FIELDS(isMove, moveSpeed, damage, didPlaySound)
 
   void FollowPath(std::vector<engine::Vec3> points, float duration);

@@ -463,6 +463,8 @@ void Scene_Explore::OnApplicationFocus(bool focusStatus) {
   // player may never come back) saves them as leaving the board would. The flight itself saves
   // nothing.
   if (!focusStatus && resultShown_) SaveRunResult();
+  // A flight does not go on without the player: it pauses, and the pause panel waits for them.
+  if (!focusStatus && enabled()) PauseGame();
 }
 
 void Scene_Explore::SaveRunResult() {
@@ -524,8 +526,8 @@ bool Scene_Explore::GetField(const std::string& name, std::string& out) const {
     out = Cells(current);
     return true;
   }
-  if (name == "enabled") {
-    out = enabled() ? "true" : "false";
+  if (name == "enabled" || name == "resultShown") {
+    out = (name == "enabled" ? enabled() : resultShown_) ? "true" : "false";
     return true;
   }
   return engine::fields::GetFrom(*this, ExploreFields(), name, out) || Scene_Play::GetField(name, out);

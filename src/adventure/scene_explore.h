@@ -92,7 +92,8 @@ class Scene_Explore : public Scene_Play {
   Popup_Pause* popup_pause = nullptr;
 
   // The driver's view: the fields above by name, and "result_distance", "LEVEL" (the level
-  // row's), "queued" (columns waiting) and "current" (the last column's cells).
+  // row's), "queued" (columns waiting), "current" (the last column's cells), "enabled" and
+  // "resultShown".
   bool GetField(const std::string& name, std::string& out) const override;
   FieldSet SetField(const std::string& name, const std::string& value) override;
 

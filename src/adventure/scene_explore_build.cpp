@@ -75,6 +75,8 @@ GameObject& CrowTemplate(GameObject& parent) {
   coll.isTrigger = true;
   auto& crow = obj.AddComponent<Enemy_Object>();
   crow.coll = &coll;
+  crow.sprite = &s;
+  crow.frames = {"crow_1", "crow_2"};
   return obj;
 }
 

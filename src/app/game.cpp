@@ -126,6 +126,13 @@ namespace {
 void SaveOnClose(World& world) {
   if (!GameManager::Exists()) return;
   const std::string scene = world.activeSceneName();
+  // An adventure run saves nothing while it flies; once its result board is open, what it gave
+  // the player is theirs and is kept as leaving the board would keep it.
+  if (Scene_Explore* run = Scene_Explore::Get(); scene == "Scene_Explore" && run && run->ResultShown()) {
+    Log::Info("Save on close");
+    run->SaveRunResult();
+    return;
+  }
   if (scene != "Scene_Tree" && scene != "Scene_Basket") return;
   GameManager& gm = GameManager::Get();
   if (!gm.isFromIntro) return;
