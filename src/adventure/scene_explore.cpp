@@ -445,7 +445,7 @@ void Scene_Explore::PauseGame() {
 }
 
 void Scene_Explore::ResumeGame() {
-  if (!isPauseGame) return;
+  if (!isPauseGame || resultShown_) return;
   if (popup_pause) popup_pause->ClosePopupPause();
   isPauseGame = false;
   SetEnabled(true);
@@ -479,8 +479,12 @@ void Explore_BackKey::Update() {
   if (!run || run->enabled()) return;
   if (!run->isPauseGame && !run->ResultShown()) return;  // the fall after the end: nothing yet
   if (!BackKey::ForScene()) return;
-  if (run->isPauseGame) run->ResumeGame();
-  else if (run->popup_score) run->popup_score->GoToBasket();
+  // The board comes first: a run quit from the pause panel is still marked paused under it.
+  if (run->ResultShown()) {
+    if (run->popup_score) run->popup_score->GoToBasket();
+  } else {
+    run->ResumeGame();
+  }
 }
 
 // --- the driver's view ---
