@@ -70,6 +70,7 @@ GameObject& CrowTemplate(GameObject& parent) {
   auto& s = obj.AddComponent<engine::UISprite>();
   s.spriteName = "crow";
   s.MakePixelPerfect();
+  s.flip = engine::UISprite::Flip::Horizontally;  // the pictures look right; a crow flies left
   auto& coll = obj.AddComponent<engine::CircleCollider2D>();
   coll.radius = 34;
   coll.isTrigger = true;
