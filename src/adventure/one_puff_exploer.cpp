@@ -289,6 +289,8 @@ engine::GameObject& Exploer_PuffPool::GetReadyPuff(int index, engine::GameObject
   sprite.MakePixelPerfect();
   auto& body = obj.AddComponent<engine::Rigidbody2D>();
   body.bodyType = engine::BodyType::Kinematic;
+  // Bricks and pickups are moved into the Puff; it must meet them even while it hovers still.
+  body.neverSleeps = true;
   // The Puff's round body, a little inside its picture so that a brush of its leaves or ears
   // does not count as a hit.
   auto& coll = obj.AddComponent<engine::CircleCollider2D>();

@@ -150,7 +150,9 @@ void BuildCourse(GameObject& anchor, Scene_Explore& scene) {
   scene.mountainMrg = &mountainMrg;
 
   GameObject& alarm = anchor.AddChild("obj_alarm");
-  ui::Sprite(alarm, "sign", "crow_alarm", {96, 96}, {0, 0}, ExploreLayout::kAlarm);
+  // The sign stands at the right edge where the crow will come in; its picture sits a little to the
+  // left of that point so that all of it shows on the screen.
+  ui::Sprite(alarm, "sign", "crow_alarm", {96, 96}, {-24, 0}, ExploreLayout::kAlarm);
   scene.obj_alarm = &alarm;
 }
 

@@ -94,6 +94,33 @@ TEST_F(PhysicsTest, KinematicTriggersThatLayStillStillMeetWhenMoved) {
   EXPECT_EQ(b.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"a"});
 }
 
+TEST_F(PhysicsTest, ABodyThatNeverSleepsMeetsCollidersMovedIntoIt) {
+  // A body lying still falls asleep, and a sleeping body meets nothing that static colliders moved
+  // by their objects bring to it; one that never sleeps does.
+  for (const bool neverSleeps : {false, true}) {
+    World w;
+    GameObject& puff = w.CreateObject("puff");
+    puff.localPosition = {100, 100, 0};
+    puff.AddComponent<Rigidbody2D>().bodyType = BodyType::Kinematic;
+    puff.GetComponent<Rigidbody2D>()->neverSleeps = neverSleeps;
+    puff.AddComponent<CircleCollider2D>().radius = 20;
+    auto& log = puff.AddComponent<ContactLog>();
+    GameObject& brick = w.CreateObject("brick");
+    brick.localPosition = {400, 100, 0};
+    auto& c = brick.AddComponent<BoxCollider2D>();
+    c.size = {40, 40};
+    c.isTrigger = true;
+    w.FlushAwake();
+    for (int i = 0; i < 100; ++i) w.Frame(World::kFixedDeltaTime);
+    for (int i = 0; i < 40; ++i) {
+      brick.localPosition.x -= 10;
+      w.Frame(World::kFixedDeltaTime);
+    }
+    EXPECT_EQ(log.triggers, neverSleeps ? std::vector<std::string>{"brick"} : std::vector<std::string>{})
+        << "never sleeps: " << neverSleeps;
+  }
+}
+
 TEST_F(PhysicsTest, CollidersWithoutBodiesMakeNoContacts) {
   GameObject& a = Box("a", {100, 100}, {60, 60}, true, std::nullopt);
   Box("b", {110, 100}, {60, 60}, true, std::nullopt);

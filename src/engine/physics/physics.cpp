@@ -76,6 +76,7 @@ void PhysicsWorld::Add(Collider2D& c) {
     def.type = b2_dynamicBody;
     def.gravityScale = rb->bodyType == BodyType::Dynamic ? rb->gravityScale : 0.f;
     def.fixedRotation = rb->fixedRotation || rb->bodyType == BodyType::Kinematic;
+    def.allowSleep = !rb->neverSleeps;
   } else {
     def.type = b2_staticBody;
   }

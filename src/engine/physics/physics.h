@@ -89,6 +89,10 @@ class Rigidbody2D : public Behaviour {
   BodyType bodyType = BodyType::Dynamic;
   float gravityScale = 1.f;
   bool fixedRotation = false;
+  // Box2D lets a body that lies still fall asleep, and a sleeping body meets nothing that is moved
+  // into it (static colliders placed by their objects wake no one). A body that must notice what
+  // comes to it while it keeps still stays awake.
+  bool neverSleeps = false;
 
   Vec2 velocity() const;
   void SetVelocity(Vec2 v);
