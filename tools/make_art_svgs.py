@@ -37,10 +37,14 @@ def fmt(v):
     return ("%.1f" % v).rstrip("0").rstrip(".")
 
 
-def svg(name, w, h, body, group, defs=""):
+def svg(name, w, h, body, group, defs="", size=None):
+    # `size`: the picture's own size when it differs from the drawing's (w x h), which is then
+    # scaled to it; the picture is drawn at that size in the game, so it needs no scaling there.
+    pw, ph = size if size else (w, h)
     ART[name] = ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
-                 'viewBox="0 0 %d %d">\n%s%s\n</svg>\n'
-                 % (w, h, w, h, ("<defs>%s</defs>\n" % defs) if defs else "", body))
+                 'viewBox="0 0 %d %d"%s>\n%s%s\n</svg>\n'
+                 % (pw, ph, w, h, ' preserveAspectRatio="none"' if size else "",
+                    ("<defs>%s</defs>\n" % defs) if defs else "", body))
     GROUPS[name] = group
 
 
@@ -1002,10 +1006,11 @@ def make_adventure():
            path("M290,96 L330,40 L372,100 L350,92 L332,110 L312,90 Z", "#ffffff", "none", 0) +
            path("M535,170 L560,150 L585,184 L566,176 L552,190 Z", "#ffffff", "none", 0) +
            path("M780,236 L800,210 L826,246 L806,240 L792,252 Z", "#ffffff", "none", 0))
-    svg("mountain_big", 1000, 460, big, g, lin("mb", "#cfc6f5", "#e8e2ff"))
+    # The adventure draws its mountains at about half their drawing's size.
+    svg("mountain_big", 1000, 460, big, g, lin("mb", "#cfc6f5", "#e8e2ff"), size=(520, 240))
     mid = path("M0,300 Q90,140 190,120 Q280,100 360,180 Q430,90 520,110 Q640,140 760,300 Z",
                "url(#mm)", "#6fae8f", 4)
-    svg("mountain_middle", 760, 300, mid, g, lin("mm", "#a9dcc0", "#cdeedb"))
+    svg("mountain_middle", 760, 300, mid, g, lin("mm", "#a9dcc0", "#cdeedb"), size=(400, 158))
     small = path("M0,160 Q80,60 170,90 Q260,40 360,80 Q450,30 560,70 Q660,40 760,90 "
                  "Q860,50 960,80 Q1060,40 1140,90 Q1180,110 1200,160 Z", "url(#ms)", "#6fa86a",
                  4)

@@ -26,8 +26,8 @@ struct ExploreLayout {
   // Drawing depths of the run layer, back to front.
   static constexpr int kSky = -5, kBigMountain = 10, kMiddleMountain = 20, kBackStrip = 30, kFrontStrip = 40;
   static constexpr int kAlarm = 180, kHud = 200;
-  // Mountains are drawn smaller than their pictures so that one leaves the screen before the
-  // manager takes it back (at 1,200 units left of its place, 654 units right of the floor's start).
+  // Mountains are narrower than 546 units, so that one has left the screen before the manager takes
+  // it back (1,200 units left of its place, which is 654 units right of the floor's start).
   static constexpr Vec2 kBigMountain_{520, 240};
   static constexpr Vec2 kMiddleMountain_{400, 158};
   static constexpr int kBigMountains = 3, kMiddleMountains = 4;
