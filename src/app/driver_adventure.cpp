@@ -67,6 +67,20 @@ void AddAdventureDriverRows(DriverTable& table) {
     if (!arg.empty() || !run || !run->myPuff) return nullptr;
     return &run->myPuff->gameObject();
   });
+  // The K-th brick block on screen from the left (its lower block before its upper one).
+  RegisterDriverTarget("brick", [](const std::string& arg) -> engine::GameObject* {
+    Scene_Explore* run = Scene_Explore::Get();
+    if (!run || !run->obj_anchor || arg.empty() || arg.find_first_not_of("0123456789") != std::string::npos)
+      return nullptr;
+    std::vector<engine::GameObject*> bricks;
+    for (const auto& child : run->obj_anchor->children())
+      if (child->activeSelf() && child->GetComponent<Cell_Brick>()) bricks.push_back(child.get());
+    std::stable_sort(bricks.begin(), bricks.end(), [](const engine::GameObject* a, const engine::GameObject* b) {
+      return a->localPosition.x < b->localPosition.x;
+    });
+    const size_t k = static_cast<size_t>(std::stoul(arg));
+    return k < bricks.size() ? bricks[k] : nullptr;
+  });
   table.Add({"touch", "", "a touch anywhere on the screen (a `tap` of the background): press in the next frame, release in the one after",
              DriverSection::Running, DriverOutput::Nothing, [](DriverCall& c, std::string& error) {
                if (c.words.size() != 1) return error = "touch takes no arguments", false;
