@@ -18,8 +18,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-cjk fonts-thai-tlwg xvfb
   # the server link: protocol, HTTPS client, and the HTTPS server of the transport tests
   libprotobuf-dev protobuf-compiler libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
-  # the game server: storage (SQLite, PostgreSQL's client) and a PostgreSQL server for its tests
-  libsqlite3-dev libpq-dev postgresql
+  # the game server: storage (SQLite, PostgreSQL's client) and a PostgreSQL server for its tests;
+  # Unicode normalisation for its nickname rule
+  libsqlite3-dev libpq-dev postgresql libutf8proc-dev
   # art: the sprites' SVG files are rendered to PNG at build time; the asset check runs on python3
   librsvg2-bin python3
 )

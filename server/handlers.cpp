@@ -163,6 +163,8 @@ struct RequestHandler::Impl {
   Storage& storage;
   const Clock& clock;
   const HandlerOptions& options;
+  GuestLimiter& guests;
+  std::string_view clientAddress;
   int64_t player = 0;  // the session's player, once authorised
 
   // A `playerID` that a request names must be the session's own (0 stands for "mine").
@@ -194,14 +196,22 @@ struct RequestHandler::Impl {
     const LoginInfo info{Truncated(in.deviceuid(), 256), Truncated(in.pushtoken(), 1024)};
     std::optional<PlayerRecord> found;
     if (in.platformid().empty()) {
+      // The game shows a refused login (any status but SUCCESS) and stops; a client that makes
+      // accounts in a loop gets the same answer until its bucket refills.
+      if (!guests.Take(clientAddress, clock.NowMicros())) {
+        HttpReply r = LoginReply(puff::ERROR);
+        r.refusal = "Login: new guest accounts from one address over the limit";
+        return r;
+      }
       auto made = storage.CreateGuest(info, [] { return GuestIds{NewGuestPlatformID(), NewCsCode()}; });
       if (!made) return Failure("Login: cannot create a guest: " + made.error());
       found = std::move(made.value());
       LogInfo("new guest player " + std::to_string(found->id));
     } else {
       if (!IsAcceptablePlatformID(in.platformid())) {
-        LogWarning("Login refused: a platform id that cannot name an account");
-        return LoginReply(puff::NOT_FOUND);
+        HttpReply r = LoginReply(puff::NOT_FOUND);
+        r.refusal = "Login with a platform id that cannot name an account";
+        return r;
       }
       auto r = storage.FindPlayerByPlatformID(in.platformid());
       if (!r) return Failure("Login: " + r.error());
@@ -275,17 +285,20 @@ struct RequestHandler::Impl {
     puff::STATUS status = puff::ERROR;
     switch (outcome.value()) {
       case ClaimOutcome::Claimed: status = puff::SUCCESS; break;
-      case ClaimOutcome::NotFound: status = puff::NOT_FOUND; break;
+      // Another player's box is answered as a box that does not exist, on the same path, so that a
+      // client cannot tell which ids exist; only the log tells them apart.
+      case ClaimOutcome::NotFound:
+      case ClaimOutcome::OtherPlayer: status = puff::NOT_FOUND; break;
       case ClaimOutcome::AlreadyClaimed: status = puff::EXIST; break;
       case ClaimOutcome::Expired: status = puff::ERROR; break;
-      case ClaimOutcome::OtherPlayer:
-        return Refuse(401, "GiftBoxReward for a gift box of another player");
     }
     puff::Packet out;
     out.set_type(puff::Packet::GiftBoxRewardResult);
     out.mutable_giftboxrewardresult()->set_status(status);
     out.mutable_giftboxrewardresult()->set_id(in.id());
-    return Encoded(out);
+    HttpReply r = Encoded(out);
+    if (outcome.value() == ClaimOutcome::OtherPlayer) r.refusal = "GiftBoxReward for a gift box of another player";
+    return r;
   }
 
   HttpReply StatusReply(puff::Packet::Type type, puff::STATUS status) {
@@ -435,12 +448,16 @@ struct RequestHandler::Impl {
 };
 
 RequestHandler::RequestHandler(Storage& storage, std::shared_ptr<Clock> clock, HandlerOptions options)
-    : storage_(storage), clock_(std::move(clock)), options_(options) {}
+    : storage_(storage),
+      clock_(std::move(clock)),
+      options_(options),
+      guests_(options.guests),
+      refusals_(options.refusalLogSeconds) {}
 
-HttpReply RequestHandler::Handle(std::string_view body, std::string_view authorization) {
+HttpReply RequestHandler::Handle(std::string_view body, std::string_view authorization, std::string_view clientAddress) {
   HttpReply reply;
   try {
-    Impl call{storage_, *clock_, options_};
+    Impl call{storage_, *clock_, options_, guests_, clientAddress};
     auto decoded = PacketSerializer::Shared().Decode<puff::Packet>(body);
     if (!decoded) {
       reply = Refuse(400, decoded.error());
@@ -491,8 +508,11 @@ HttpReply RequestHandler::Handle(std::string_view body, std::string_view authori
   } catch (const std::exception& e) {
     reply = Failure(std::string("request failed: ") + e.what());
   }
+  const int64_t now = clock_->NowMicros();
   if (!reply.refusal.empty() && reply.status < 500) {
-    LogWarning("refused (" + std::to_string(reply.status) + "): " + reply.refusal);
+    refusals_.Note(reply.status, reply.refusal, now);
+  } else {
+    refusals_.Tick(now);
   }
   return reply;
 }

@@ -4,12 +4,15 @@
 //
 // Every request but `Init` and `Login` needs the session of a player, passed as the value of the
 // "Authorization" header ("Bearer <token>"); a request without a valid session, or one that names
-// another player (its `playerID`, or the owner of a gift box), is refused with 401 and changes
-// nothing. A body that does not decode as a request is refused with 400.
+// another player by its `playerID`, is refused with 401 and changes nothing. A claim of another
+// player's gift box is answered as one of a box that does not exist, so that box ids tell nothing.
+// A body that does not decode as a request is refused with 400. Guest accounts are limited per
+// client address; refusals are logged as a summary per reason.
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "server/limits.h"
 #include "server/storage/clock.h"
 #include "server/storage/storage.h"
 
@@ -20,26 +23,31 @@ struct HandlerOptions {
   int rankingPageSize = 30;
   int rankingAroundRows = 30;  // rows of the rankings around the player
   int giftBoxLimit = 100;      // most gift boxes listed at once
+  GuestLimitOptions guests;    // new guest accounts per client address
+  int64_t refusalLogSeconds = 10;  // a reason of refusal is logged at most once in this time
 };
 
 struct HttpReply {
   int status = 200;
   std::string body;      // an encoded Packet for 200; empty otherwise
-  std::string refusal;   // why a request was refused (for the log); empty when answered
+  std::string refusal;   // why a request was refused (for the log), also on a 200 that refuses; empty otherwise
 };
 
 class RequestHandler {
  public:
   RequestHandler(Storage& storage, std::shared_ptr<Clock> clock, HandlerOptions options = {});
 
-  // Never throws; a refusal is logged here.
-  HttpReply Handle(std::string_view body, std::string_view authorization);
+  // Never throws; a refusal is logged here. `clientAddress` is the peer's IP address as text
+  // (empty for a caller in the same process, which no per-address limit applies to).
+  HttpReply Handle(std::string_view body, std::string_view authorization, std::string_view clientAddress = {});
 
  private:
   struct Impl;
   Storage& storage_;
   std::shared_ptr<Clock> clock_;
   HandlerOptions options_;
+  GuestLimiter guests_;
+  RefusalLog refusals_;
 };
 
 // The token of an "Authorization: Bearer <token>" value, or empty.

@@ -42,7 +42,7 @@ engine::Result<int> HttpServer::Start() {
       res.status = 413;
       return;
     }
-    HttpReply reply = handler_.Handle(req.body, req.get_header_value("Authorization"));
+    HttpReply reply = handler_.Handle(req.body, req.get_header_value("Authorization"), req.remote_addr);
     res.status = reply.status;
     if (reply.status == 200) res.set_content(reply.body, "application/octet-stream");
   });

@@ -74,7 +74,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  RequestHandler handler(*storage.value(), clock);
+  HandlerOptions handling;
+  handling.guests.burst = args.guestBurst;
+  handling.guests.perMinute = args.guestsPerMinute;
+  RequestHandler handler(*storage.value(), clock, handling);
   HttpServer server(*storage.value(), handler, config);
   auto port = server.Start();
   if (!port) {

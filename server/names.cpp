@@ -1,7 +1,9 @@
 #include "server/names.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include "server/crypto.h"
 
@@ -19,14 +21,40 @@ bool IsControl(char32_t c) {
          (c >= 0x2066 && c <= 0x2069) || c == 0xFFFE || c == 0xFFFF;
 }
 
-// Case mapping of the C.UTF-8 locale: the same on every machine that has it, whatever the
-// process's own locale is.
-char32_t Lower(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  if (!utf8) return c;
-  return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), utf8));
+utf8proc_category_t Category(char32_t c) { return utf8proc_category(static_cast<utf8proc_int32_t>(c)); }
+
+// Letters and symbols that draw nothing or a blank box. The Hangul fillers are default-ignorable in
+// Unicode's own tables too; they are named here so that the rule does not hang on one version.
+bool IsBlankLookAlike(char32_t c) {
+  return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0  // Hangul fillers
+         || c == 0x2800                                            // Braille pattern blank
+         || c == 0xFFFC                                            // object replacement character
+         || c == 0x1D159;                                          // musical symbol null notehead
 }
+
+bool IsInvisible(char32_t c) {
+  if (utf8proc_get_property(static_cast<utf8proc_int32_t>(c))->ignorable) return true;
+  const utf8proc_category_t cat = Category(c);
+  return cat == UTF8PROC_CATEGORY_CO || cat == UTF8PROC_CATEGORY_CN || IsBlankLookAlike(c);
+}
+
+bool IsMark(char32_t c) {
+  const utf8proc_category_t cat = Category(c);
+  return cat == UTF8PROC_CATEGORY_MN || cat == UTF8PROC_CATEGORY_MC || cat == UTF8PROC_CATEGORY_ME;
+}
+
+// The text in a normal form of utf8proc (its `options`), or empty when utf8proc refuses it.
+std::string Mapped(std::string_view text, int options) {
+  utf8proc_uint8_t* out = nullptr;
+  const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                          static_cast<utf8proc_ssize_t>(text.size()), &out,
+                                          static_cast<utf8proc_option_t>(options));
+  std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
+  if (n < 0 || !out) return {};
+  return std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+}
+
+constexpr int kNfkc = UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT;
 
 }  // namespace
 
@@ -100,14 +128,31 @@ NicknameCheck CheckNickname(std::string_view text) {
   for (char32_t c : trimmed) {
     if (IsControl(c)) return {NicknameProblem::ControlCharacter, {}};
   }
-  return {NicknameProblem::None, EncodeUtf8(trimmed)};
+  for (char32_t c : trimmed) {
+    if (Category(c) == UTF8PROC_CATEGORY_CF) return {NicknameProblem::FormatCharacter, {}};
+  }
+  for (char32_t c : trimmed) {
+    if (IsInvisible(c)) return {NicknameProblem::InvisibleCharacter, {}};
+  }
+  // Markup is looked for in the compatibility form (which keeps '[' and ']' as they are), so that
+  // a full-width bracket, which a later normalisation would turn into one, counts as one.
+  std::string name = EncodeUtf8(trimmed);
+  std::u32string folded;
+  if (!DecodeUtf8(Mapped(name, kNfkc), folded)) return {NicknameProblem::BadEncoding, {}};
+  for (char32_t c : folded) {
+    if (c == '[' || c == ']') return {NicknameProblem::MarkupCharacter, {}};
+  }
+  bool draws = false;
+  for (char32_t c : folded) draws = draws || (!IsSpace(c) && !IsMark(c) && !IsInvisible(c));
+  if (!draws) return {NicknameProblem::Blank, {}};
+  return {NicknameProblem::None, std::move(name)};
 }
 
 std::string NicknameKey(std::string_view nickname) {
   std::u32string cps;
   if (!DecodeUtf8(nickname, cps)) return std::string(nickname);
-  for (char32_t& c : cps) c = Lower(c);
-  return EncodeUtf8(cps);
+  std::string key = Mapped(nickname, kNfkc | UTF8PROC_CASEFOLD | UTF8PROC_IGNORE);
+  return key.empty() && !nickname.empty() ? std::string(nickname) : key;
 }
 
 std::string NormalizeCouponCode(std::string_view text) {

@@ -6,7 +6,18 @@
 
 namespace fw::server {
 
-enum class NicknameProblem { None, BadEncoding, Empty, TooLong, ControlCharacter };
+enum class NicknameProblem {
+  None,
+  BadEncoding,
+  Empty,               // nothing but white space, or nothing at all
+  TooLong,
+  ControlCharacter,    // control characters, line separators, text-direction overrides
+  FormatCharacter,     // other format characters: zero-width spaces and joiners, soft hyphen, BOM
+  InvisibleCharacter,  // fillers that draw nothing (Hangul fillers, the blank Braille pattern,
+                       // combining grapheme joiner, variation selectors), private-use and unassigned
+  MarkupCharacter,     // '[' or ']', which start the labels' colour and style markup
+  Blank,               // no character that draws on its own: only white space and combining marks
+};
 
 struct NicknameCheck {
   NicknameProblem problem = NicknameProblem::None;
@@ -15,10 +26,13 @@ struct NicknameCheck {
 
 constexpr size_t kNicknameMaxCharacters = 12;
 
-// Trims white space at both ends and checks: valid UTF-8, 1 to 12 characters, no control
-// characters (nor line separators or text-direction overrides).
+// Trims white space at both ends and checks: valid UTF-8, 1 to 12 characters, none of the
+// characters the problems above name (also in their compatibility form: a full-width '［' is a
+// '['), and at least one character that draws on its own.
 NicknameCheck CheckNickname(std::string_view text);
-// The form under which nicknames are unique: each character in its lower case.
+// The form under which nicknames are unique: Unicode's NFKC_Casefold (compatibility forms folded,
+// so full-width and other look-alike variants compare equal; case folded; characters that draw
+// nothing dropped). Text that is not UTF-8 is its own key.
 std::string NicknameKey(std::string_view nickname);
 
 constexpr size_t kCouponCodeLength = 12;

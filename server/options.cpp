@@ -22,6 +22,7 @@ const char* ServerUsage() {
   return "usage: fernwick-server [--port 18082] [--bind 127.0.0.1] [--db sqlite:PATH | --db postgresql://...]\n"
          "                       [--data-dir DIR] [--cert FILE --key FILE] [--threads N]\n"
          "                       [--db-connections N] [--rank-refresh SECONDS]\n"
+         "                       [--guest-burst 10] [--guest-per-minute 10]\n"
          "       fernwick-server [--db ...] [--data-dir DIR] admin COMMAND ...\n"
          "\n"
          "admin commands:\n"
@@ -86,6 +87,14 @@ engine::Result<ServerArgs> ParseServerArgs(const std::vector<std::string>& argv)
       auto n = Number(v, 0, 86400);
       if (!n) return fail("--rank-refresh is 0 to 86400 seconds");
       a.rankRefreshSeconds = *n;
+    } else if (w == "--guest-burst") {
+      auto n = Number(v, 1, 1000000);
+      if (!n) return fail("--guest-burst is 1 to 1000000");
+      a.guestBurst = static_cast<int>(*n);
+    } else if (w == "--guest-per-minute") {
+      auto n = Number(v, 0, 1000000);
+      if (!n) return fail("--guest-per-minute is 0 (no limit) to 1000000");
+      a.guestsPerMinute = static_cast<int>(*n);
     } else {
       return fail("unknown option " + w);
     }

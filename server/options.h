@@ -18,6 +18,8 @@ struct ServerArgs {
   size_t threads = 32;
   size_t dbConnections = 16;
   int64_t rankRefreshSeconds = 30;
+  int guestBurst = 10;       // new guest accounts one client address may make at once,
+  int guestsPerMinute = 10;  // and then per minute (0: no limit)
   bool help = false;
   std::vector<std::string> admin;  // "admin" and what follows it, when given
 };

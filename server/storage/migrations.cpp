@@ -1,5 +1,9 @@
 #include "server/storage/migrations.h"
 
+#include <set>
+
+#include "server/names.h"
+
 namespace fw::server::db {
 namespace {
 
@@ -148,6 +152,44 @@ INSERT INTO rank_meta (kind) VALUES (1);
 INSERT INTO rank_meta (kind) VALUES (2);
 )SQL";
 
+// Version 2: nickname keys in the form NicknameKey gives them now (Unicode-normalised and
+// case-folded, where the first keys were only lower-cased). A stored key that its new form would
+// give to an older player too (say "ｂｅｅ" where "bee" exists) keeps its old form: both players keep
+// their names, and no new name can take either key. The nicknames themselves do not change.
+DbStatus RenewNicknameKeys(Connection& c) {
+  auto rows = c.Exec("SELECT id, nickname, nick_key FROM players WHERE nick_key IS NOT NULL ORDER BY id", {});
+  if (!rows) return rows.error();
+  struct Change {
+    int64_t id;
+    std::string oldKey, newKey;
+  };
+  std::set<std::string> taken;
+  std::vector<Change> changes;
+  for (const Row& r : rows->rows) {
+    std::string key = NicknameKey(r.Text(1));
+    if (key == r.Text(2)) {
+      taken.insert(std::move(key));
+    } else {
+      changes.push_back({r.Int(0), r.Text(2), std::move(key)});
+    }
+  }
+  if (changes.empty()) return {};
+  // The keys being changed are let go first, so that one may move to another's old form.
+  for (const Change& ch : changes) {
+    if (auto u = c.Exec("UPDATE players SET nick_key = NULL WHERE id = $1", {ch.id}); !u) return u.error();
+  }
+  for (const Change& ch : changes) {
+    Value key = Null();
+    if (taken.insert(ch.newKey).second) {
+      key = ch.newKey;
+    } else if (taken.insert(ch.oldKey).second) {
+      key = ch.oldKey;
+    }
+    if (auto u = c.Exec("UPDATE players SET nick_key = $2 WHERE id = $1", {ch.id, key}); !u) return u.error();
+  }
+  return {};
+}
+
 std::string Expand(const char* sql, Dialect dialect) {
   std::string out(sql);
   const std::string token = "{ID}";
@@ -171,6 +213,7 @@ constexpr int64_t kMigrationLock = 0x46575352;
 const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> all = {
       {1, "players, sessions, gift boxes, coupons, settings, rankings", kSchema1},
+      {2, "nickname keys normalised", "", RenewNicknameKeys},
   };
   return all;
 }
@@ -228,7 +271,10 @@ DbStatus Migrate(Pool& pool) {
         return DbError{ErrorKind::Other, "schema version " + std::to_string(version) + " has no path to " +
                                              std::to_string(m.version)};
       }
-      if (DbStatus s = c.ExecScript(Expand(m.sql, c.dialect())); !s) {
+      if (DbStatus s = *m.sql ? c.ExecScript(Expand(m.sql, c.dialect())) : DbStatus{}; !s) {
+        return DbError{s.error().kind, "migration " + std::to_string(m.version) + ": " + s.error().message};
+      }
+      if (DbStatus s = m.step ? m.step(c) : DbStatus{}; !s) {
         return DbError{s.error().kind, "migration " + std::to_string(m.version) + ": " + s.error().message};
       }
       auto rec = c.Exec("INSERT INTO schema_migrations (version, name, applied_at) VALUES ($1, $2, $3)",

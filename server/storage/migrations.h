@@ -14,6 +14,8 @@ struct Migration {
   const char* name;
   // SQL for both backends; {ID} stands for the backend's auto-numbered 64-bit key column.
   const char* sql;
+  // A step that SQL cannot say, run after the SQL in the same transaction; may be null.
+  DbStatus (*step)(Connection&) = nullptr;
 };
 
 const std::vector<Migration>& Migrations();

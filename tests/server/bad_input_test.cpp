@@ -156,7 +156,7 @@ TEST_P(BadInputTest, AnotherPlayersBoxAndAReplayedCouponChangeNothing) {
   coupon.set_couponno("REPLAYME0001");
   ASSERT_EQ(Ask(*handler_, a_, puff::Packet::Coupon, coupon).couponresult().status(), puff::SUCCESS);
   const StateDigest before = Now();
-  EXPECT_EQ(Send(*handler_, a_, puff::Packet::GiftBoxReward, steal).status, 401);
+  EXPECT_EQ(Ask(*handler_, a_, puff::Packet::GiftBoxReward, steal).giftboxrewardresult().status(), puff::NOT_FOUND);
   EXPECT_EQ(Ask(*handler_, a_, puff::Packet::Coupon, coupon).couponresult().status(), puff::EXIST);
   puff::Coupon asOther = coupon;
   asOther.set_playerid(b_.id);

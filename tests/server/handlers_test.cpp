@@ -241,9 +241,7 @@ TEST_P(HandlerTest, GiftBoxesListAndClaim) {
   EXPECT_EQ(boxes[0].expiredat(), db_->clock().NowSeconds() + 3600 - 0) << "whole seconds since 1970";
   EXPECT_TRUE(Boxes(b).empty());
 
-  puff::GiftBoxReward steal;
-  steal.set_id(boxes[0].id());
-  EXPECT_EQ(Send(h(), b, puff::Packet::GiftBoxReward, steal).status, 401);
+  EXPECT_EQ(Claim(b, boxes[0].id()).status(), puff::NOT_FOUND) << "another player's box answers as none";
   const puff::GiftBoxRewardResult won = Claim(a, boxes[0].id());
   EXPECT_EQ(won.status(), puff::SUCCESS);
   EXPECT_EQ(won.id(), boxes[0].id());

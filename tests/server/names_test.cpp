@@ -53,6 +53,83 @@ TEST(NicknameRules, KeysIgnoreCase) {
   EXPECT_EQ(NicknameKey("구름"), "구름");
 }
 
+// Each class of character the rule refuses, in the middle of a name that is fine without it, and
+// names in the game's four languages that it takes as they are.
+TEST(NicknameRules, RefusesWhatDrawsNothingOrMarksUp) {
+  using P = NicknameProblem;
+  struct Case {
+    const char* in;
+    NicknameProblem problem;
+  };
+  const Case cases[] = {
+      // control characters
+      {"B\x01" "ee", P::ControlCharacter},
+      {"\x1B[31mBee", P::ControlCharacter},
+      // format characters (Unicode category Cf)
+      {"Bee\xE2\x80\x8B" "x", P::FormatCharacter},   // U+200B zero width space
+      {"B\xE2\x81\xA0" "ee", P::FormatCharacter},    // U+2060 word joiner
+      {"B\xEF\xBB\xBF" "ee", P::FormatCharacter},    // U+FEFF inside (at an end it is trimmed)
+      {"B\xC2\xAD" "ee", P::FormatCharacter},        // U+00AD soft hyphen
+      {"B\xE2\x80\x8D" "ee", P::FormatCharacter},    // U+200D zero width joiner
+      {"B\xE1\xA0\x8E" "ee", P::FormatCharacter},    // U+180E Mongolian vowel separator
+      {"B\xF3\xA0\x80\x81" "ee", P::FormatCharacter},  // U+E0001 language tag
+      // fillers and other characters that draw nothing
+      {"B\xCD\x8F" "ee", P::InvisibleCharacter},      // U+034F combining grapheme joiner
+      {"\xE3\x85\xA4", P::InvisibleCharacter},        // U+3164 Hangul filler alone
+      {"Bee\xE3\x85\xA4", P::InvisibleCharacter},
+      {"B\xE1\x85\x9F" "ee", P::InvisibleCharacter},  // U+115F Hangul choseong filler
+      {"B\xE1\x85\xA0" "ee", P::InvisibleCharacter},  // U+1160 Hangul jungseong filler
+      {"B\xEF\xBE\xA0" "ee", P::InvisibleCharacter},  // U+FFA0 half-width Hangul filler
+      {"\xE2\xA0\x80\xE2\xA0\x80", P::InvisibleCharacter},  // U+2800 blank Braille pattern
+      {"Bee\xEF\xB8\x8F", P::InvisibleCharacter},     // U+FE0F variation selector
+      {"B\xEE\x80\x80" "ee", P::InvisibleCharacter},  // U+E000 private use
+      {"B\xCD\xB8" "ee", P::InvisibleCharacter},      // U+0378 unassigned
+      // white space and combining marks only
+      {"\xE3\x80\x80 \xE2\x80\x83", P::Empty},        // ideographic space, space, em space
+      {"\xCC\x81\xCC\x81", P::Blank},                 // two combining acute accents
+      {"\xE0\xB8\xB1\xE0\xB9\x89", P::Blank},         // Thai vowel and tone mark without a consonant
+      // the labels' markup
+      {"[F00]x[-]", P::MarkupCharacter},
+      {"[b]Bee[/b]", P::MarkupCharacter},
+      {"Bee]", P::MarkupCharacter},
+      {"\xEF\xBC\xBB" "b\xEF\xBC\xBD" "Bee", P::MarkupCharacter},  // full-width brackets
+      // accepted: Korean, English, Thai, Japanese, and a mix
+      {"구름빵", P::None},
+      {"꿀벌 친구", P::None},
+      {"Bee", P::None},
+      {"Fern O'Hara", P::None},
+      {"ผึ้งน้อย", P::None},  // tone marks over their consonants
+      {"สวัสดี", P::None},
+      {"はちみつ", P::None},
+      {"ミツバチ太郎", P::None},
+      {"Ｂｅｅ", P::None},  // full-width letters are letters (their key is "bee")
+      {"Bee🐝", P::None},
+      {"(Bee){1}", P::None},  // other brackets are no markup
+  };
+  for (const Case& c : cases) {
+    const NicknameCheck got = CheckNickname(c.in);
+    EXPECT_EQ(got.problem, c.problem) << c.in;
+    EXPECT_EQ(got.nickname, c.problem == P::None ? std::string(c.in) : std::string()) << c.in;
+  }
+}
+
+TEST(NicknameRules, KeysCompareNormalisedForms) {
+  const std::string bee = NicknameKey("Bee");
+  EXPECT_EQ(bee, "bee");
+  for (const char* same : {"BEE", "Ｂｅｅ", "bEE", "B\xE2\x80\x8B" "ee", "Be\xC2\xAD" "e", "B\xEF\xBB\xBF" "ee"}) {
+    EXPECT_EQ(NicknameKey(same), bee) << same;
+  }
+  EXPECT_EQ(NicknameKey("Straße"), NicknameKey("STRASSE"));
+  EXPECT_EQ(NicknameKey("\xEF\xAC\x81sh"), NicknameKey("fish"));                 // the "fi" ligature
+  EXPECT_EQ(NicknameKey("Cafe\xCC\x81"), NicknameKey("CAFÉ"));                   // e + combining accent
+  EXPECT_EQ(NicknameKey("\xE1\x84\x80\xE1\x85\xA1"), NicknameKey("가"));         // conjoining jamo
+  EXPECT_EQ(NicknameKey("ｶﾀｶﾅ"), NicknameKey("カタカナ"));                      // half-width kana
+  EXPECT_EQ(NicknameKey("ผึ้งน้อย"), "ผึ้งน้อย");
+  EXPECT_NE(NicknameKey("Bee"), NicknameKey("Bea"));
+  EXPECT_NE(NicknameKey("はち"), NicknameKey("ハチ"));  // hiragana and katakana stay apart
+  EXPECT_EQ(NicknameKey("\xFF"), "\xFF") << "text that is not UTF-8 is its own key";
+}
+
 TEST(CouponCodes, OnlyTwelveLettersOrDigits) {
   EXPECT_EQ(NormalizeCouponCode("abcDEF123456"), "ABCDEF123456");
   for (const char* bad : {"", "ABCDEF12345", "ABCDEF1234567", "ABCDEF 12345", "ABC'--DROP;X", "ABCDEF12345\n",
