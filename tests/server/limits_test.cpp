@@ -1,11 +1,14 @@
 // The limits of one client: guest accounts per address (the bucket, and the handler's answer), and
 // refused requests logged as a summary per reason.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 
 #include "base/log.h"
+#include "server/http_server.h"
 #include "server/limits.h"
+#include "server/tls.h"
 #include "server_test_support.h"
 
 namespace fw::server::testing {
@@ -164,6 +167,42 @@ TEST_P(GuestLimitTest, NewGuestsPerAddressAreRefusedAsAFailedLogin) {
   db_->clock().AdvanceSeconds(30);
   EXPECT_EQ(LoginFrom("203.0.113.9").status(), puff::SUCCESS) << "refilled after 30 s";
   EXPECT_EQ(LoginFrom("203.0.113.9").status(), puff::ERROR);
+}
+
+// Over HTTPS the front hands the peer's address to the handler: one guest from 127.0.0.1, then the
+// refusal.
+TEST_P(GuestLimitTest, TheFrontPassesTheClientsAddress) {
+  TempDir dir;
+  auto tls = EnsureServerCertificate(dir.path() + "/tls", {});
+  ASSERT_TRUE(tls.ok()) << tls.error();
+  HandlerOptions options;
+  options.guests.burst = 1;
+  RequestHandler handler(db_->storage(), db_->clockPtr(), options);
+  HttpServerConfig config;
+  config.port = 0;
+  config.certFile = tls->certFile;
+  config.keyFile = tls->keyFile;
+  config.threads = 2;
+  config.rankRefreshSeconds = 0;
+  HttpServer server(db_->storage(), handler, config);
+  auto port = server.Start();
+  ASSERT_TRUE(port.ok()) << port.error();
+  httplib::SSLClient client("127.0.0.1", port.value());
+  client.set_ca_cert_path(tls->caFile.c_str());
+  client.enable_server_certificate_verification(true);
+  puff::Login login;
+  login.set_platformid("");
+  const std::string body = Encode(MakePacket(puff::Packet::Login, login));
+  std::vector<puff::STATUS> got;
+  for (int i = 0; i < 2; ++i) {
+    auto r = client.Post(kRequestPath, body, "application/octet-stream");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    ASSERT_EQ(r->status, 200);
+    got.push_back(DecodeReply(r->body).loginresult().status());
+  }
+  server.Stop();
+  EXPECT_EQ(got, (std::vector<puff::STATUS>{puff::SUCCESS, puff::ERROR}));
+  EXPECT_EQ(LoginFrom("").status(), puff::SUCCESS) << "in the process: no address, no limit";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GuestLimitTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

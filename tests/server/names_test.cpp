@@ -190,8 +190,14 @@ TEST(CommandLine, OptionsAndAdmin) {
   EXPECT_EQ(adm->admin, (std::vector<std::string>{"admin", "status", "set", "--port", "1"}))
       << "everything after admin belongs to the command";
   EXPECT_EQ(adm->port, 18082);
+  auto guests = ParseServerArgs({"fernwick-server", "--guest-burst", "3", "--guest-per-minute", "0"});
+  ASSERT_TRUE(guests.ok()) << guests.error();
+  EXPECT_EQ(guests->guestBurst, 3);
+  EXPECT_EQ(guests->guestsPerMinute, 0) << "0 turns the limit off";
+  EXPECT_EQ(adm->guestBurst, 10);
+  EXPECT_EQ(adm->guestsPerMinute, 10);
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"s", "--port", "70000"}, {"s", "--port"}, {"s", "--cert", "c.pem"}, {"s", "--what", "1"}, {"s", "stray"}}) {
+           {"s", "--guest-burst", "0"}, {"s", "--guest-per-minute", "-1"}, {"s", "--port", "70000"}, {"s", "--port"}, {"s", "--cert", "c.pem"}, {"s", "--what", "1"}, {"s", "stray"}}) {
     EXPECT_FALSE(ParseServerArgs(bad).ok()) << bad[1];
   }
 }
