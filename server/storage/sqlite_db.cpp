@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <semaphore>
 #include <thread>
@@ -186,15 +188,19 @@ class SqliteConnection final : public Connection {
 // inside a savepoint of its own so that one body's error undoes only its own changes. A commit that
 // fails (another process holds the database) runs the batch again.
 //
-// The writer also keeps the write-ahead log short. Under steady reads SQLite's own checkpoints can
-// copy the log back but never start it afresh (some reader always uses it), so the log would grow
-// without end; once it holds enough pages the writer checkpoints and restarts it, waiting briefly
-// for the readers of the old log.
+// The write-ahead log is kept short beside it. Under steady reads SQLite's own checkpoints can copy
+// the log back but never start it afresh (some reader always uses it), so the log would grow
+// without end; and a checkpoint on the writer's thread (copying thousands of pages and flushing the
+// file: tens of milliseconds) would stall every write queued behind it. So a checkpointer thread of
+// its own copies the log back while the writer goes on, and only once the log is long does the
+// writer restart it, which then copies the few pages left and waits briefly for old readers.
 class SqliteBatchWriter final : public BatchWriter {
  public:
-  explicit SqliteBatchWriter(std::unique_ptr<SqliteConnection> c) : c_(std::move(c)) {
+  SqliteBatchWriter(std::unique_ptr<SqliteConnection> c, std::unique_ptr<SqliteConnection> checkpointer)
+      : c_(std::move(c)), checkpointer_(std::move(checkpointer)) {
     sqlite3_wal_hook(c_->handle(), &SqliteBatchWriter::OnCommit, this);
     thread_ = std::thread([this] { Loop(); });
+    checkpointThread_ = std::thread([this] { CheckpointLoop(); });
   }
   ~SqliteBatchWriter() override {
     {
@@ -203,6 +209,12 @@ class SqliteBatchWriter final : public BatchWriter {
     }
     wake_.notify_one();
     thread_.join();
+    {
+      std::lock_guard<std::mutex> lock(checkpointMu_);
+      checkpointStopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointThread_.join();
   }
 
   DbStatus Run(TxMode mode, const std::function<DbStatus(Connection&)>& body) override {
@@ -227,14 +239,34 @@ class SqliteBatchWriter final : public BatchWriter {
     std::binary_semaphore done{0};
   };
 
-  // Log pages after which the writer restarts the log, and how long it waits for old readers.
-  static constexpr int kCheckpointPages = 2000;
+  // Log pages after which the checkpointer copies the log back, and after which the writer
+  // restarts it; how long the writer waits for old readers.
+  static constexpr int kCopyPages = 1000;
+  static constexpr int kCheckpointPages = 8000;
   static constexpr int kCheckpointWaitMs = 20;
   static constexpr int kBusyWaitMs = 5000;
 
   static int OnCommit(void* self, sqlite3*, const char*, int pages) {
-    static_cast<SqliteBatchWriter*>(self)->logPages_ = pages;
+    auto* w = static_cast<SqliteBatchWriter*>(self);
+    w->logPages_ = pages;
+    if (pages >= kCopyPages) w->checkpointWake_.notify_one();
     return SQLITE_OK;
+  }
+
+  void CheckpointLoop() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(checkpointMu_);
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] {
+          return checkpointStopping_ || logPages_.load() >= kCopyPages;
+        });
+        if (checkpointStopping_) return;
+      }
+      if (logPages_.load() < kCopyPages) continue;
+      // Copies what no reader still needs, without taking the write lock.
+      sqlite3_wal_checkpoint_v2(checkpointer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   void Loop() {
@@ -340,8 +372,14 @@ class SqliteBatchWriter final : public BatchWriter {
   std::condition_variable wake_;
   std::vector<Job*> queue_;
   bool stopping_ = false;
-  int logPages_ = 0;  // pages in the log after the writer's last commit
+  std::atomic<int> logPages_{0};  // pages in the log after the writer's last commit
   std::thread thread_;
+
+  std::unique_ptr<SqliteConnection> checkpointer_;
+  std::mutex checkpointMu_;
+  std::condition_variable checkpointWake_;
+  bool checkpointStopping_ = false;
+  std::thread checkpointThread_;
 };
 
 // Memory statistics take a process-wide mutex on every allocation; the server never reads them.
@@ -366,12 +404,13 @@ DbResult<std::unique_ptr<SqliteConnection>> OpenConnection(const std::string& pa
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   auto conn = std::make_unique<SqliteConnection>(db, std::move(writers));
-  // Reads through a memory map of the file (shared by every connection, no copy per read) and a
-  // small page cache of each connection's own: 8 MiB, so the process stays bounded however many
-  // pages the requests touch. The log is cut back to 64 MiB whenever it starts afresh.
+  // A page cache of each connection's own, bounded at 8 MiB however many pages the requests touch.
+  // No memory map: measured under logins it cost more than it saved, since every growth of the
+  // file made each connection unmap and map it again. The log is cut back to 64 MiB whenever it
+  // starts afresh.
   if (DbStatus s = conn->ExecScript(
           "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-          " PRAGMA temp_store=MEMORY; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-8192;"
+          " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192;"
           " PRAGMA journal_size_limit=67108864;");
       !s) {
     return DbError{ErrorKind::Connection, "cannot set up " + path + ": " + s.error().message};
@@ -390,7 +429,10 @@ DbResult<std::unique_ptr<Connection>> OpenSqlite(const std::string& path, std::s
 DbResult<std::unique_ptr<BatchWriter>> OpenSqliteWriter(const std::string& path) {
   auto c = OpenConnection(path, nullptr);
   if (!c) return c.error();
-  return std::unique_ptr<BatchWriter>(std::make_unique<SqliteBatchWriter>(std::move(c.value())));
+  auto checkpointer = OpenConnection(path, nullptr);
+  if (!checkpointer) return checkpointer.error();
+  return std::unique_ptr<BatchWriter>(
+      std::make_unique<SqliteBatchWriter>(std::move(c.value()), std::move(checkpointer.value())));
 }
 
 }  // namespace fw::server::db
