@@ -1,5 +1,6 @@
 #include "server/storage/db.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 
@@ -37,46 +38,54 @@ std::string Row::Text(size_t i) const {
 }
 
 Pool::Pool(ConnectionFactory factory, size_t size, Dialect dialect)
-    : factory_(std::move(factory)), size_(size == 0 ? 1 : size), dialect_(dialect) {}
+    : factory_(std::move(factory)),
+      size_(size == 0 ? 1 : size),
+      dialect_(dialect),
+      slots_(std::make_unique<Slot[]>(size_)) {}
 
 Pool::~Pool() = default;
 
 Pool::Lease::~Lease() {
-  if (pool_ && c_) pool_->Release(std::move(c_));
+  if (!slot_) return;
+  // A connection must come back healthy (outside any transaction); otherwise the next user of
+  // the slot opens a fresh one.
+  if (slot_->conn && !slot_->conn->Healthy()) slot_->conn.reset();
+  slot_->mu.unlock();
 }
+
+namespace {
+
+// Threads take home slots in the order they first ask, so they spread evenly over the slots.
+size_t HomeSlot() {
+  static std::atomic<size_t> next{0};
+  thread_local const size_t home = next.fetch_add(1, std::memory_order_relaxed);
+  return home;
+}
+
+}  // namespace
 
 DbResult<Pool::Lease> Pool::Acquire() {
-  std::unique_lock<std::mutex> lock(mu_);
-  for (;;) {
-    if (!idle_.empty()) {
-      std::unique_ptr<Connection> c = std::move(idle_.back());
-      idle_.pop_back();
-      return Lease(this, std::move(c));
-    }
-    if (open_ < size_) break;
-    cv_.wait(lock);
+  const size_t home = HomeSlot() % size_;
+  for (size_t i = 0; i < size_; ++i) {
+    Slot& s = slots_[(home + i) % size_];
+    if (s.mu.try_lock()) return Take(s);
   }
-  ++open_;
-  lock.unlock();
-  // Connecting happens outside the lock: it may take a network round trip.
-  auto made = factory_();
-  if (!made) {
-    std::lock_guard<std::mutex> relock(mu_);
-    --open_;
-    cv_.notify_one();
-    return made.error();
-  }
-  return Lease(this, std::move(made.value()));
+  // Every connection is in use: wait for the home slot's.
+  slots_[home].mu.lock();
+  return Take(slots_[home]);
 }
 
-void Pool::Release(std::unique_ptr<Connection> c) {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (c->Healthy()) {
-    idle_.push_back(std::move(c));
-  } else {
-    --open_;  // dropped; a later Acquire opens a fresh one
+// `slot` is locked by the caller; the lease unlocks it.
+DbResult<Pool::Lease> Pool::Take(Slot& slot) {
+  if (!slot.conn) {
+    auto made = factory_();
+    if (!made) {
+      slot.mu.unlock();
+      return made.error();
+    }
+    slot.conn = std::move(made.value());
   }
-  cv_.notify_one();
+  return Lease(&slot);
 }
 
 std::string ToSqlitePlaceholders(std::string_view sql) {

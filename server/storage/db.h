@@ -5,7 +5,6 @@
 // SQL texts are written once, with PostgreSQL's numbered placeholders ($1, $2, ...); the SQLite
 // connection rewrites them to its own numbered form. Every value reaches the database as a bound
 // parameter: no SQL text is ever built from outside input.
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -103,9 +102,27 @@ class Connection {
 
 using ConnectionFactory = std::function<DbResult<std::unique_ptr<Connection>>()>;
 
-// A fixed number of connections shared by the request threads; a thread holds one for the length
-// of a request's transaction.
+// Write transactions handed to one writer that commits them in batches (SQLite: one writer at a
+// time in any case, so writers queueing for the lock would each pay a commit of their own).
+class BatchWriter {
+ public:
+  virtual ~BatchWriter() = default;
+  // Runs `body` in a write transaction of `mode`, possibly one shared with other bodies; its
+  // changes are committed, or rolled back on its error, as if it ran alone. A body may run more
+  // than once (a retried batch), so it must give the same effect each time.
+  virtual DbStatus Run(TxMode mode, const std::function<DbStatus(Connection&)>& body) = 0;
+};
+
+// A bounded number of connections shared by the request threads; a thread holds one for the
+// length of a request's transaction. Each connection sits in its own slot with its own lock, and
+// every thread starts looking at a slot of its own, so threads seldom meet on the fast path; only
+// when every slot is busy does a thread wait, on its own slot's lock.
 class Pool {
+  struct alignas(64) Slot {
+    std::mutex mu;
+    std::unique_ptr<Connection> conn;  // made on first use, dropped when no longer healthy
+  };
+
  public:
   Pool(ConnectionFactory factory, size_t size, Dialect dialect);
   ~Pool();
@@ -114,32 +131,33 @@ class Pool {
 
   class Lease {
    public:
-    Lease(Pool* pool, std::unique_ptr<Connection> c) : pool_(pool), c_(std::move(c)) {}
-    Lease(Lease&& o) noexcept : pool_(o.pool_), c_(std::move(o.c_)) { o.pool_ = nullptr; }
+    explicit Lease(Slot* slot) : slot_(slot) {}
+    Lease(Lease&& o) noexcept : slot_(o.slot_) { o.slot_ = nullptr; }
     Lease& operator=(Lease&&) = delete;
     ~Lease();
-    Connection* operator->() { return c_.get(); }
-    Connection& operator*() { return *c_; }
+    Connection* operator->() { return slot_->conn.get(); }
+    Connection& operator*() { return *slot_->conn; }
 
    private:
-    Pool* pool_;
-    std::unique_ptr<Connection> c_;
+    Slot* slot_;
   };
 
   DbResult<Lease> Acquire();
   Dialect dialect() const { return dialect_; }
   size_t size() const { return size_; }
 
+  // When set, write transactions go to the writer instead of a pooled connection.
+  void SetWriter(std::unique_ptr<BatchWriter> writer) { writer_ = std::move(writer); }
+  BatchWriter* writer() const { return writer_.get(); }
+
  private:
-  void Release(std::unique_ptr<Connection> c);
+  DbResult<Lease> Take(Slot& slot);
 
   ConnectionFactory factory_;
   size_t size_;
   Dialect dialect_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::unique_ptr<Connection>> idle_;
-  size_t open_ = 0;  // connections created and not dropped, idle or leased
+  std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<BatchWriter> writer_;
 };
 
 // Runs `body` inside one transaction of `mode` on a pooled connection. The body returns a value or
@@ -147,6 +165,16 @@ class Pool {
 // serialization failure) runs again, a few times.
 template <class T>
 DbResult<T> InTransaction(Pool& pool, TxMode mode, const std::function<DbResult<T>(Connection&)>& body) {
+  if (mode != TxMode::Read && pool.writer()) {
+    std::optional<DbResult<T>> out;
+    DbStatus s = pool.writer()->Run(mode, [&](Connection& c) -> DbStatus {
+      out.emplace(body(c));
+      if (!*out) return out->error();
+      return {};
+    });
+    if (!s) return s.error();
+    return std::move(*out);
+  }
   constexpr int kAttempts = 5;
   DbError last{ErrorKind::Other, "no attempt"};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {

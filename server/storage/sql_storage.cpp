@@ -147,11 +147,11 @@ SqlStorage::SqlStorage(std::unique_ptr<db::Pool> pool, std::shared_ptr<Clock> cl
     const std::string rowCols = "p.id, p.nickname, p.total_made_puff, p.dist_key";
     RankSql& s = rankSql_[static_cast<size_t>(k)];
     s.playerKey = "SELECT " + key + ", " + at + " FROM players WHERE id = $1";
-    s.pageTop = "SELECT " + rowCols + " FROM (SELECT id, " + key + " AS k, " + at + " AS a FROM players ORDER BY " +
-                asc + " LIMIT $1 OFFSET $2) t JOIN players p ON p.id = t.id ORDER BY t.k, t.a, t.id";
-    s.pageFrom = "SELECT " + rowCols + " FROM (SELECT id, " + key + " AS k, " + at + " AS a FROM players WHERE " +
-                 cols + " >= ($1, $2, $3) ORDER BY " + asc +
-                 " LIMIT $4 OFFSET $5) t JOIN players p ON p.id = t.id ORDER BY t.k, t.a, t.id";
+    // One walk of the ranking's index in its order: the rows skipped from the mark (fewer than B)
+    // are index entries only, and nothing is sorted.
+    s.pageTop = "SELECT " + rowCols + " FROM players p ORDER BY " + asc + " LIMIT $1 OFFSET $2";
+    s.pageFrom = "SELECT " + rowCols + " FROM players p WHERE " + cols + " >= ($1, $2, $3) ORDER BY " + asc +
+                 " LIMIT $4 OFFSET $5";
     s.countBelow = "SELECT COUNT(*) FROM players WHERE " + cols + " < ($1, $2, $3)";
     s.countBetween = "SELECT COUNT(*) FROM players WHERE " + cols + " >= ($1, $2, $3) AND " + cols + " < ($4, $5, $6)";
     s.before = "SELECT " + rowCols + " FROM players p WHERE " + cols + " < ($1, $2, $3) ORDER BY " + desc +
@@ -175,6 +175,20 @@ int SqlStorage::SchemaVersion() {
 // ---- settings ----
 
 Result<ServerSettings> SqlStorage::GetSettings() {
+  // Init asks on every start of the game: answer from a copy no older than a second, renewed by one
+  // request while the others keep answering from the old one. Another process's change (an admin
+  // command) shows within the second; this process's own at once.
+  const int64_t now = NowMicros();
+  std::shared_ptr<const CachedSettings> cached = settings_.load();
+  if (cached && now - cached->readAt < kSettingsMaxAgeMicros) return cached->settings;
+  if (cached && renewingSettings_.exchange(true)) return cached->settings;
+  auto read = ReadSettings();
+  if (read) settings_.store(std::make_shared<const CachedSettings>(CachedSettings{read.value(), now}));
+  renewingSettings_.store(false);
+  return read;
+}
+
+Result<ServerSettings> SqlStorage::ReadSettings() {
   auto r = Query(*pool_, "SELECT name, value FROM server_settings", {});
   if (!r) return Result<ServerSettings>::Fail(sql::Describe(r.error()));
   ServerSettings s;
@@ -195,7 +209,7 @@ Result<ServerSettings> SqlStorage::GetSettings() {
 Status SqlStorage::PutSettings(const ServerSettings& s) {
   const std::string values[] = {std::to_string(s.status), std::to_string(s.latestIOSVersion),
                                 std::to_string(s.latestAndroidVersion), s.iosLink, s.androidLink, s.inspection};
-  return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
+  Status done = LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
     for (size_t i = 0; i < std::size(kSettingNames); ++i) {
       auto r = c.Exec(
           "INSERT INTO server_settings (name, value) VALUES ($1, $2) "
@@ -205,6 +219,8 @@ Status SqlStorage::PutSettings(const ServerSettings& s) {
     }
     return true;
   }));
+  settings_.store(nullptr);  // the next Init reads the new settings
+  return done;
 }
 
 // ---- accounts ----
@@ -377,9 +393,22 @@ Status SqlStorage::ExtendSession(const std::string& tokenHash, int64_t expiresAt
 }
 
 Result<int64_t> SqlStorage::DeleteExpiredSessions() {
-  auto r = Query(*pool_, "DELETE FROM sessions WHERE expires_at <= $1", {NowSeconds()});
-  if (!r) return Result<int64_t>::Fail(sql::Describe(r.error()));
-  return r->changes;
+  // In short transactions, so that logins queued behind the sweep wait for one chunk at most.
+  constexpr int64_t kChunk = 2000;
+  const int64_t now = NowSeconds();
+  int64_t total = 0;
+  for (;;) {
+    auto r = InTransaction<int64_t>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<int64_t> {
+      auto d = c.Exec(
+          "DELETE FROM sessions WHERE token_hash IN (SELECT token_hash FROM sessions WHERE expires_at <= $1 LIMIT $2)",
+          {now, kChunk});
+      if (!d) return d.error();
+      return d->changes;
+    });
+    if (!r) return Result<int64_t>::Fail(sql::Describe(r.error()));
+    total += r.value();
+    if (r.value() < kChunk) return total;
+  }
 }
 
 // ---- saved state ----
@@ -572,6 +601,9 @@ Result<std::unique_ptr<Storage>> OpenStorage(const std::string& name, std::share
     auto writers = std::make_shared<std::mutex>();
     pool = std::make_unique<db::Pool>([path, writers] { return db::OpenSqlite(path, writers); }, options.poolSize,
                                       db::Dialect::Sqlite);
+    auto writer = db::OpenSqliteWriter(path);
+    if (!writer) return Result<std::unique_ptr<Storage>>::Fail(sql::Describe(writer.error()));
+    pool->SetWriter(std::move(writer.value()));
   } else if (name.rfind("postgresql://", 0) == 0 || name.rfind("postgres://", 0) == 0) {
     pool = std::make_unique<db::Pool>([name] { return db::OpenPostgres(name); }, options.poolSize,
                                       db::Dialect::Postgres);

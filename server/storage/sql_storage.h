@@ -1,6 +1,7 @@
 #pragma once
 // The storage over SQL, shared by both backends: the connection type decides the backend.
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ class SqlStorage final : public Storage {
   const RankSql& SqlFor(RankKind kind) const { return rankSql_[kind == RankKind::Distance ? 0 : 1]; }
   Status RefreshKind(RankKind kind, int64_t maxAgeSeconds);
 
+  Result<ServerSettings> ReadSettings();
+
   int64_t NowSeconds() const { return clock_->NowSeconds(); }
   int64_t NowMicros() const { return clock_->NowMicros(); }
   Result<std::optional<PlayerRecord>> FindPlayerWhere(const char* sql, const db::Value& key);
@@ -80,6 +83,15 @@ class SqlStorage final : public Storage {
   std::shared_ptr<Clock> clock_;
   StorageOptions options_;
   std::array<RankSql, 2> rankSql_;
+
+  // What Init reports, as last read, and when.
+  struct CachedSettings {
+    ServerSettings settings;
+    int64_t readAt = 0;
+  };
+  static constexpr int64_t kSettingsMaxAgeMicros = 1000000;
+  std::atomic<std::shared_ptr<const CachedSettings>> settings_;
+  std::atomic<bool> renewingSettings_{false};
 };
 
 // Helpers shared by the storage's source files.

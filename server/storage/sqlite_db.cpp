@@ -2,10 +2,22 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <semaphore>
+#include <thread>
 #include <unordered_map>
 
 namespace fw::server::db {
 namespace {
+
+// Lookup of cached statements by the caller's SQL text without copying it.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 ErrorKind KindOf(int code) {
   switch (code & 0xff) {
@@ -100,46 +112,57 @@ class SqliteConnection final : public Connection {
   }
 
   DbStatus Begin(TxMode mode) override {
+    if (mode == TxMode::Read) return Run("BEGIN DEFERRED");
     // The flush level is a property of the connection and cannot change inside a transaction.
-    const bool durable = mode == TxMode::DurableWrite;
-    if (durable != durable_) {
-      if (DbStatus s = ExecScript(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"); !s) {
-        return s;
-      }
-      durable_ = durable;
-    }
-    if (mode == TxMode::Read) return ExecScript("BEGIN DEFERRED");
+    if (DbStatus s = SetDurable(mode == TxMode::DurableWrite); !s) return s;
     if (writers_) writing_ = std::unique_lock<std::mutex>(*writers_);
     // A writer takes the write lock at the start, so two writers never deadlock upgrading a read.
-    DbStatus s = ExecScript("BEGIN IMMEDIATE");
+    DbStatus s = Run("BEGIN IMMEDIATE");
     if (!s) EndWrite();
     return s;
   }
 
   DbStatus Commit() override {
-    DbStatus s = ExecScript("COMMIT");
+    DbStatus s = Run("COMMIT");
     if (s || sqlite3_get_autocommit(db_)) EndWrite();
     return s;
   }
 
   void Rollback() override {
-    if (!sqlite3_get_autocommit(db_)) ExecScript("ROLLBACK");
+    if (!sqlite3_get_autocommit(db_)) Run("ROLLBACK");
     EndWrite();
   }
 
   bool Healthy() override {
     // A connection must come back to the pool outside any transaction.
-    if (!sqlite3_get_autocommit(db_)) ExecScript("ROLLBACK");
+    if (!sqlite3_get_autocommit(db_)) Run("ROLLBACK");
     EndWrite();
     return sqlite3_get_autocommit(db_) != 0;
+  }
+
+  // Commits of this connection flushed to disk (FULL) or not (NORMAL); outside a transaction only.
+  DbStatus SetDurable(bool durable) {
+    if (durable == durable_) return {};
+    if (DbStatus s = Run(durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"); !s) return s;
+    durable_ = durable;
+    return {};
+  }
+
+  sqlite3* handle() const { return db_; }
+
+  // One cached statement without parameters or rows.
+  DbStatus Run(std::string_view sql) {
+    auto r = Exec(sql, {});
+    if (!r) return r.error();
+    return {};
   }
 
  private:
   DbError Error(int rc) const { return DbError{KindOf(rc), sqlite3_errmsg(db_)}; }
 
   DbResult<sqlite3_stmt*> Prepare(std::string_view sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
     std::string key(sql);
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     const std::string text = ToSqlitePlaceholders(sql);
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v3(db_, text.c_str(), static_cast<int>(text.size()),
@@ -157,12 +180,218 @@ class SqliteConnection final : public Connection {
   std::shared_ptr<std::mutex> writers_;
   std::unique_lock<std::mutex> writing_;
   bool durable_ = false;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> cache_;
 };
 
-}  // namespace
+// The one writer of a process: request threads queue their write transactions, and the writer's
+// thread commits whatever has queued while the previous commit ran as one transaction, each body
+// inside a savepoint of its own so that one body's error undoes only its own changes. A commit that
+// fails (another process holds the database) runs the batch again.
+//
+// The write-ahead log is kept short beside it. Under steady reads SQLite's own checkpoints can copy
+// the log back but never start it afresh (some reader always uses it), so the log would grow
+// without end; and a checkpoint on the writer's thread (copying thousands of pages and flushing the
+// file: tens of milliseconds) would stall every write queued behind it. So a checkpointer thread of
+// its own copies the log back while the writer goes on, and only once the log is long does the
+// writer restart it, which then copies the few pages left and waits briefly for old readers.
+class SqliteBatchWriter final : public BatchWriter {
+ public:
+  SqliteBatchWriter(std::unique_ptr<SqliteConnection> c, std::unique_ptr<SqliteConnection> checkpointer)
+      : c_(std::move(c)), checkpointer_(std::move(checkpointer)) {
+    sqlite3_wal_hook(c_->handle(), &SqliteBatchWriter::OnCommit, this);
+    thread_ = std::thread([this] { Loop(); });
+    checkpointThread_ = std::thread([this] { CheckpointLoop(); });
+  }
+  ~SqliteBatchWriter() override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    {
+      std::lock_guard<std::mutex> lock(checkpointMu_);
+      checkpointStopping_ = true;
+    }
+    checkpointWake_.notify_one();
+    checkpointThread_.join();
+  }
 
-DbResult<std::unique_ptr<Connection>> OpenSqlite(const std::string& path, std::shared_ptr<std::mutex> writers) {
+  DbStatus Run(TxMode mode, const std::function<DbStatus(Connection&)>& body) override {
+    Job job;
+    job.durable = mode == TxMode::DurableWrite;
+    job.body = &body;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      queue_.push_back(&job);
+    }
+    wake_.notify_one();
+    job.done.acquire();
+    return job.result;
+  }
+
+ private:
+  struct Job {
+    bool durable = false;
+    const std::function<DbStatus(Connection&)>* body = nullptr;
+    DbStatus result;
+    bool settled = false;  // its result is final for this batch
+    std::binary_semaphore done{0};
+  };
+
+  // Log pages after which the checkpointer copies the log back, and after which the writer
+  // restarts it; how long the writer waits for old readers.
+  static constexpr int kCopyPages = 1000;
+  static constexpr int kCheckpointPages = 8000;
+  static constexpr int kCheckpointWaitMs = 20;
+  static constexpr int kBusyWaitMs = 5000;
+
+  static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* w = static_cast<SqliteBatchWriter*>(self);
+    w->logPages_ = pages;
+    if (pages >= kCopyPages) w->checkpointWake_.notify_one();
+    return SQLITE_OK;
+  }
+
+  void CheckpointLoop() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(checkpointMu_);
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [this] {
+          return checkpointStopping_ || logPages_.load() >= kCopyPages;
+        });
+        if (checkpointStopping_) return;
+      }
+      if (logPages_.load() < kCopyPages) continue;
+      // Copies what no reader still needs, without taking the write lock.
+      sqlite3_wal_checkpoint_v2(checkpointer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void Loop() {
+    std::vector<Job*> batch;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        batch.swap(queue_);
+      }
+      CommitBatch(batch);
+      // A released job belongs to its caller again, and may be gone at once.
+      for (Job* j : batch) j->done.release();
+      batch.clear();
+      if (logPages_ >= kCheckpointPages) RestartLog();
+    }
+  }
+
+  static bool Retryable(const DbError& e) { return e.kind == ErrorKind::Busy; }
+
+  void CommitBatch(std::vector<Job*>& batch) {
+    constexpr int kAttempts = 5;
+    bool durable = false;
+    for (Job* j : batch) {
+      j->settled = false;
+      durable = durable || j->durable;
+    }
+    DbError last{ErrorKind::Other, "no attempt"};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      if (DbStatus s = c_->SetDurable(durable); !s) {
+        last = s.error();
+        if (Retryable(last)) continue;
+        break;
+      }
+      if (DbStatus s = c_->Begin(durable ? TxMode::DurableWrite : TxMode::Write); !s) {
+        last = s.error();
+        if (Retryable(last)) continue;
+        break;
+      }
+      const size_t pending = static_cast<size_t>(
+          std::count_if(batch.begin(), batch.end(), [](const Job* j) { return !j->settled; }));
+      const bool alone = pending == 1;
+      bool restart = false;
+      for (Job* j : batch) {
+        if (j->settled) continue;
+        if (!alone) {
+          if (DbStatus s = c_->Run("SAVEPOINT batch_item"); !s) {
+            last = s.error();
+            restart = true;
+            break;
+          }
+        }
+        DbStatus st = (*j->body)(*c_);
+        if (st) {
+          j->result = {};
+          if (!alone) c_->Run("RELEASE batch_item");
+          continue;
+        }
+        // The body's own error is its answer; its changes go, the others' stay.
+        j->result = st;
+        j->settled = true;
+        if (alone || sqlite3_get_autocommit(c_->handle())) {
+          // Nothing left to commit, or the error ended the whole transaction: run the rest again.
+          restart = !alone;
+          break;
+        }
+        c_->Run("ROLLBACK TO batch_item");
+        c_->Run("RELEASE batch_item");
+      }
+      if (restart || (alone && std::all_of(batch.begin(), batch.end(), [](const Job* j) { return j->settled; }))) {
+        c_->Rollback();
+        if (restart) continue;
+        return;
+      }
+      if (DbStatus s = c_->Commit(); !s) {
+        c_->Rollback();
+        last = s.error();
+        if (Retryable(last)) continue;
+        break;
+      }
+      for (Job* j : batch) j->settled = true;
+      return;
+    }
+    for (Job* j : batch) {
+      if (!j->settled) j->result = last;
+    }
+  }
+
+  void RestartLog() {
+    sqlite3* db = c_->handle();
+    sqlite3_busy_timeout(db, kCheckpointWaitMs);
+    int logged = 0;
+    int copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &copied);
+    sqlite3_busy_timeout(db, kBusyWaitMs);
+    // Busy: a reader held on to the old log; the next batch tries again.
+    if (rc == SQLITE_OK) logPages_ = 0;
+  }
+
+  std::unique_ptr<SqliteConnection> c_;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::vector<Job*> queue_;
+  bool stopping_ = false;
+  std::atomic<int> logPages_{0};  // pages in the log after the writer's last commit
+  std::thread thread_;
+
+  std::unique_ptr<SqliteConnection> checkpointer_;
+  std::mutex checkpointMu_;
+  std::condition_variable checkpointWake_;
+  bool checkpointStopping_ = false;
+  std::thread checkpointThread_;
+};
+
+// Memory statistics take a process-wide mutex on every allocation; the server never reads them.
+// They can only be switched off before SQLite starts.
+void ConfigureOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+DbResult<std::unique_ptr<SqliteConnection>> OpenConnection(const std::string& path,
+                                                           std::shared_ptr<std::mutex> writers) {
+  ConfigureOnce();
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -175,13 +404,35 @@ DbResult<std::unique_ptr<Connection>> OpenSqlite(const std::string& path, std::s
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
   auto conn = std::make_unique<SqliteConnection>(db, std::move(writers));
+  // A page cache of each connection's own, bounded at 8 MiB however many pages the requests touch.
+  // No memory map: measured under logins it cost more than it saved, since every growth of the
+  // file made each connection unmap and map it again. The log is cut back to 64 MiB whenever it
+  // starts afresh.
   if (DbStatus s = conn->ExecScript(
           "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-          " PRAGMA temp_store=MEMORY;");
+          " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-8192;"
+          " PRAGMA journal_size_limit=67108864;");
       !s) {
     return DbError{ErrorKind::Connection, "cannot set up " + path + ": " + s.error().message};
   }
-  return std::unique_ptr<Connection>(std::move(conn));
+  return conn;
+}
+
+}  // namespace
+
+DbResult<std::unique_ptr<Connection>> OpenSqlite(const std::string& path, std::shared_ptr<std::mutex> writers) {
+  auto c = OpenConnection(path, std::move(writers));
+  if (!c) return c.error();
+  return std::unique_ptr<Connection>(std::move(c.value()));
+}
+
+DbResult<std::unique_ptr<BatchWriter>> OpenSqliteWriter(const std::string& path) {
+  auto c = OpenConnection(path, nullptr);
+  if (!c) return c.error();
+  auto checkpointer = OpenConnection(path, nullptr);
+  if (!checkpointer) return checkpointer.error();
+  return std::unique_ptr<BatchWriter>(
+      std::make_unique<SqliteBatchWriter>(std::move(c.value()), std::move(checkpointer.value())));
 }
 
 }  // namespace fw::server::db

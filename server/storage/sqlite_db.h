@@ -16,4 +16,8 @@ namespace fw::server::db {
 DbResult<std::unique_ptr<Connection>> OpenSqlite(const std::string& path,
                                                  std::shared_ptr<std::mutex> writers = nullptr);
 
+// The process's writer of the database file at `path`, with a connection of its own: write
+// transactions queue for it and are committed in batches.
+DbResult<std::unique_ptr<BatchWriter>> OpenSqliteWriter(const std::string& path);
+
 }  // namespace fw::server::db

@@ -117,6 +117,36 @@ TEST_P(ConcurrencyTest, OneNicknameGoesToOnePlayer) {
   EXPECT_EQ(wins, 1);
 }
 
+// Writes that race may be committed together; one that fails (a name taken) must not undo the
+// others that went with it.
+TEST_P(ConcurrencyTest, AWriteThatFailsLeavesTheWritesRacingItStored) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kThreads; ++i) {
+    const std::string n = std::to_string(i);
+    auto p = db_->storage().CreateGuest({}, [&] { return GuestIds{"G_race" + n, "CS_RACE" + n}; });
+    ASSERT_TRUE(p.ok()) << p.error();
+    ids.push_back(p->id);
+  }
+  std::atomic<int> shared{0};
+  std::atomic<int> own{0};
+  Race([&](int i) {
+    const int64_t id = ids[static_cast<size_t>(i)];
+    const bool mine = i % 2 == 1;
+    const std::string name = mine ? "Own" + std::to_string(i) : "Shared";
+    auto r = db_->storage().SetNickname(id, name, mine ? "own" + std::to_string(i) : "shared");
+    if (r.ok() && r.value() == NickOutcome::Changed) ++(mine ? own : shared);
+    return puff::ERROR;
+  });
+  EXPECT_EQ(shared.load(), 1);
+  EXPECT_EQ(own.load(), kThreads / 2);
+  for (int i = 1; i < kThreads; i += 2) {
+    auto p = db_->storage().FindPlayerByNickKey("own" + std::to_string(i));
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.value().has_value()) << i;
+    EXPECT_EQ(p.value()->nickName, "Own" + std::to_string(i));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendParamName);
 

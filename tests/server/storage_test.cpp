@@ -111,6 +111,72 @@ TEST_P(StorageTest, SessionsExpireAndAPlayerKeepsTheNewestTwenty) {
   EXPECT_EQ(swept.value(), 20);
 }
 
+TEST_P(StorageTest, SettingsAreReadAgainWithinASecondAndAtOnceAfterTheirOwnChange) {
+  ServerSettings first{0, 1, 1, "", "", "first"};
+  ASSERT_TRUE(s().PutSettings(first).ok());
+  ASSERT_EQ(s().GetSettings()->inspection, "first");
+
+  // Another process (an admin command) changes them: seen once the copy is a second old.
+  auto admin = db_->OpenAgain();
+  ASSERT_NE(admin, nullptr);
+  ServerSettings second{2, 1, 1, "", "", "second"};
+  ASSERT_TRUE(admin->PutSettings(second).ok());
+  EXPECT_EQ(s().GetSettings()->inspection, "first") << "answered from the copy within the second";
+  db_->clock().AdvanceSeconds(1);
+  auto renewed = s().GetSettings();
+  ASSERT_TRUE(renewed.ok());
+  EXPECT_EQ(renewed->inspection, "second");
+  EXPECT_EQ(renewed->status, 2);
+
+  // This storage's own change shows at once.
+  ServerSettings third{1, 5, 6, "i", "a", "third"};
+  ASSERT_TRUE(s().PutSettings(third).ok());
+  auto own = s().GetSettings();
+  ASSERT_TRUE(own.ok());
+  EXPECT_EQ(own->inspection, "third");
+  EXPECT_EQ(own->latestAndroidVersion, 6);
+}
+
+TEST_P(StorageTest, TheSweepDropsEveryExpiredSessionAndNoLiveOne) {
+  // More expired sessions than the sweep drops in one transaction.
+  constexpr int kPlayers = 130;
+  constexpr int kPerPlayer = 20;
+  std::vector<PlayerRecord> bulk(kPlayers);
+  for (int i = 0; i < kPlayers; ++i) {
+    bulk[static_cast<size_t>(i)].platformID = "G_bulk" + std::to_string(i);
+    bulk[static_cast<size_t>(i)].csCode = "CS_BULK" + std::to_string(i);
+  }
+  ASSERT_TRUE(s().BulkInsertPlayers(bulk).ok());
+  const int64_t now = db_->clock().NowSeconds();
+  int expiring = 0;
+  for (int i = 0; i < kPlayers; ++i) {
+    auto p = s().FindPlayerByPlatformID("G_bulk" + std::to_string(i));
+    ASSERT_TRUE(p.ok() && p.value().has_value());
+    for (int k = 0; k < kPerPlayer; ++k) {
+      const bool live = i % 10 == 0 && k == kPerPlayer - 1;  // the newest session of every tenth player
+      if (!live) ++expiring;
+      ASSERT_TRUE(s().RecordLogin(p.value()->id, {}, "h" + std::to_string(i) + "_" + std::to_string(k),
+                                  live ? now + 1000 : now + 10)
+                      .ok());
+    }
+  }
+  db_->clock().AdvanceSeconds(11);
+  auto expired = s().SessionPlayer("h1_0");
+  ASSERT_TRUE(expired.ok());
+  EXPECT_FALSE(expired.value().has_value()) << "an expired session is refused before any sweep";
+  auto swept = s().DeleteExpiredSessions();
+  ASSERT_TRUE(swept.ok()) << swept.error();
+  EXPECT_EQ(swept.value(), expiring);
+  auto again = s().DeleteExpiredSessions();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), 0);
+  for (int i = 0; i < kPlayers; i += 10) {
+    auto live = s().SessionPlayer("h" + std::to_string(i) + "_" + std::to_string(kPerPlayer - 1));
+    ASSERT_TRUE(live.ok());
+    EXPECT_TRUE(live.value().has_value()) << "player " << i;
+  }
+}
+
 TEST_P(StorageTest, NicknameKeysAreUnique) {
   const PlayerRecord a = NewPlayer("G_a", "CS_A");
   const PlayerRecord b = NewPlayer("G_b", "CS_B");
