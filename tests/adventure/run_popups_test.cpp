@@ -380,7 +380,9 @@ TEST_F(RunPopupsTest, WithoutAnyAdvertTheWaitingPopupsTimeOutPaysTheBonus) {
   Frames(60 * 15);
   EXPECT_TRUE(ads->shown.empty());
   EXPECT_EQ(player().gold, 48);
-  EXPECT_FALSE(board.isAlreadyOpenAD);
+  // The bonus ends the board: the basket has replaced the run (and the board with it).
+  EXPECT_EQ(world->activeSceneName(), "Scene_Basket");
+  EXPECT_EQ(Scene_Explore::Get(), nullptr);
 }
 
 }  // namespace
