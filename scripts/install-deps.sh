@@ -20,6 +20,8 @@ PACKAGES=(
   libprotobuf-dev protobuf-compiler libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   # the game server: storage (SQLite, PostgreSQL's client) and a PostgreSQL server for its tests
   libsqlite3-dev libpq-dev postgresql
+  # the game server's HTTPS front (Boost.Beast and Boost.Asio, header-only)
+  libboost-dev
   # art: the sprites' SVG files are rendered to PNG at build time; the asset check runs on python3
   librsvg2-bin python3
 )

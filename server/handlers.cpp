@@ -437,7 +437,8 @@ struct RequestHandler::Impl {
 RequestHandler::RequestHandler(Storage& storage, std::shared_ptr<Clock> clock, HandlerOptions options)
     : storage_(storage), clock_(std::move(clock)), options_(options) {}
 
-HttpReply RequestHandler::Handle(std::string_view body, std::string_view authorization) {
+HttpReply RequestHandler::Handle(std::string_view body, std::string_view authorization,
+                                 std::string_view /*clientAddress*/) {
   HttpReply reply;
   try {
     Impl call{storage_, *clock_, options_};

@@ -33,7 +33,7 @@ class RequestHandler {
   RequestHandler(Storage& storage, std::shared_ptr<Clock> clock, HandlerOptions options = {});
 
   // Never throws; a refusal is logged here.
-  HttpReply Handle(std::string_view body, std::string_view authorization);
+  HttpReply Handle(std::string_view body, std::string_view authorization, std::string_view clientAddress = {});
 
  private:
   struct Impl;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game server's load benchmark (not part of `make test`): requests per second and p99 latency of
-# Login, a Ranking page (and the rows around a player) and LoadGiftBox, at 10,000 and 1,000,000
+# Init, Login, a Ranking page (and the rows around a player) and LoadGiftBox, at 10,000 and 1,000,000
 # players, on SQLite and on PostgreSQL, beside nginx serving static bodies of the same sizes over
 # HTTPS with the same certificate. Everything runs on 127.0.0.1; every run is bounded in time.
 #
@@ -17,7 +17,7 @@ BACKENDS=${BACKENDS:-"sqlite postgresql"}
 RUN_SECONDS=${RUN_SECONDS:-10}
 CONNECTIONS=${CONNECTIONS:-16}
 THREADS=${THREADS:-64}
-MODES="login ranking ranking-me giftbox"
+MODES=${MODES:-"init login ranking ranking-me giftbox"}
 
 if ! command -v nginx >/dev/null || ! [ -x /usr/lib/postgresql/*/bin/initdb ]; then
   echo "run.sh: installing nginx and postgresql"
