@@ -1,5 +1,7 @@
 #include "server/http_server.h"
 
+#include <sched.h>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -36,6 +38,14 @@ constexpr size_t kMaxDrainBytes = 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{1};
 
 std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
+
+// The cores this process may run on (a taskset or a container's CPU set counts), at least one.
+size_t CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 }  // namespace
 
@@ -354,7 +364,7 @@ engine::Result<int> HttpServer::Start() {
   if (config_.threads > 0) front->workers = std::make_unique<WorkerPool>(config_.threads);
   front->Accept();
   const size_t ioThreads =
-      config_.ioThreads > 0 ? config_.ioThreads : std::max<size_t>(1, std::thread::hardware_concurrency());
+      config_.ioThreads > 0 ? config_.ioThreads : CoresAvailable();
   for (size_t i = 0; i < ioThreads; ++i) {
     front->ioThreads.emplace_back([f = front.get()] { f->ioc.run(); });
   }

@@ -26,7 +26,7 @@ struct HttpServerConfig {
   int port = 18082;  // 0: any free port
   std::string certFile;
   std::string keyFile;
-  size_t ioThreads = 0;   // threads running the sockets; 0: one per core
+  size_t ioThreads = 0;   // threads running the sockets; 0: one per core the process may use
   size_t threads = 16;    // worker threads running the request handler; 0: run it on the io threads
   size_t maxConnections = 10000;  // open connections at most; any further one is closed at once
   // Deadlines: the TLS handshake from the accept; a request's headers from its first byte (the
