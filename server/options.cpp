@@ -80,8 +80,8 @@ engine::Result<ServerArgs> ParseServerArgs(const std::vector<std::string>& argv)
     } else if (w == "--key") {
       a.keyFile = v;
     } else if (w == "--threads") {
-      auto n = Number(v, 1, 4096);
-      if (!n) return fail("--threads is 1 to 4096");
+      auto n = Number(v, 0, 4096);
+      if (!n) return fail("--threads is 0 (the requests run on the io threads) to 4096");
       a.threads = static_cast<size_t>(*n);
     } else if (w == "--io-threads") {
       auto n = Number(v, 0, 4096);

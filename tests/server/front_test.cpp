@@ -45,6 +45,9 @@ class RawConnection {
     }
     const int one = 1;
     if (fd_ >= 0) setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A server that never answers fails the test instead of hanging it.
+    const timeval wait{10, 0};
+    if (fd_ >= 0) setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   }
   ~RawConnection() { Close(); }
   RawConnection(const RawConnection&) = delete;
