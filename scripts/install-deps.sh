@@ -21,6 +21,8 @@ PACKAGES=(
   # the game server: storage (SQLite, PostgreSQL's client) and a PostgreSQL server for its tests;
   # Unicode normalisation for its nickname rule
   libsqlite3-dev libpq-dev postgresql libutf8proc-dev
+  # the game server's HTTPS front (Boost.Beast and Boost.Asio, header-only)
+  libboost-dev
   # art: the sprites' SVG files are rendered to PNG at build time; the asset check runs on python3
   librsvg2-bin python3
 )

@@ -57,6 +57,7 @@ engine::Result<EmbeddedServerInfo> StartEmbeddedServer(const std::string& dataDi
   config.certFile = tls->certFile;
   config.keyFile = tls->keyFile;
   config.threads = 4;
+  config.ioThreads = 2;  // the game's own server serves one player
   e->http = std::make_unique<HttpServer>(*e->storage, *e->handler, config);
   auto bound = e->http->Start();
   if (!bound) return engine::Result<EmbeddedServerInfo>::Fail("embedded server: " + bound.error());

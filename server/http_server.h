@@ -1,8 +1,12 @@
 #pragma once
-// The HTTPS front of the server (cpp-httplib with OpenSSL): one POST path, "/games/fernwick/";
-// other paths 404, other methods 405, bodies over 64 KiB 413; everything else goes to the request
-// handler. It also runs the background upkeep: renewing rank marks and dropping expired sessions.
-#include <atomic>
+// The HTTPS front of the server (Boost.Beast on Boost.Asio, TLS by OpenSSL): one POST path,
+// "/games/fernwick/"; other paths 404, other methods 405, bodies over 64 KiB 413; everything else
+// goes to the request handler. A fixed pool of io threads runs every socket asynchronously (accept,
+// handshake, reads, writes), each phase of a connection under its own deadline, so slow or idle
+// clients cost a few kilobytes each and never a thread. The handler, which may wait on the
+// database, runs on a separate fixed pool of worker threads. It also runs the background upkeep:
+// renewing rank marks and dropping expired sessions.
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -11,10 +15,6 @@
 
 #include "base/result.h"
 #include "server/handlers.h"
-
-namespace httplib {
-class SSLServer;
-}
 
 namespace fw::server {
 
@@ -26,8 +26,17 @@ struct HttpServerConfig {
   int port = 18082;  // 0: any free port
   std::string certFile;
   std::string keyFile;
-  size_t threads = 16;            // request threads; each keeps one connection while it is open
-  int keepAliveSeconds = 5;
+  size_t ioThreads = 0;   // threads running the sockets; 0: one per core the process may use
+  size_t threads = 16;    // worker threads running the request handler; 0: run it on the io threads
+  size_t maxConnections = 10000;  // open connections at most; any further one is closed at once
+  // Deadlines: the TLS handshake from the accept; a request's headers from its first byte (the
+  // first request's from the handshake); its body from the end of its headers; a kept-alive
+  // connection's wait for its next request; the writing of an answer.
+  std::chrono::milliseconds handshakeTimeout{10000};
+  std::chrono::milliseconds headerTimeout{10000};
+  std::chrono::milliseconds bodyTimeout{20000};
+  std::chrono::milliseconds idleTimeout{30000};
+  std::chrono::milliseconds writeTimeout{10000};
   int64_t rankRefreshSeconds = 30;  // 0: no background upkeep
 };
 
@@ -46,14 +55,15 @@ class HttpServer {
   std::string Url() const;
   int port() const { return port_; }
 
+  struct Front;  // the sockets, their threads and the worker pool (http_server.cpp)
+
  private:
   void Upkeep();
 
   Storage& storage_;
   RequestHandler& handler_;
   HttpServerConfig config_;
-  std::unique_ptr<httplib::SSLServer> server_;
-  std::thread listener_;
+  std::unique_ptr<Front> front_;
   std::thread upkeep_;
   std::mutex mu_;
   std::condition_variable wake_;

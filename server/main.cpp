@@ -1,6 +1,7 @@
 // fernwick-server: the game server as its own process, or its admin commands.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
   config.bind = args.bind;
   config.port = args.port;
   config.threads = args.threads;
+  config.ioThreads = args.ioThreads;
+  config.maxConnections = args.maxConnections;
+  config.handshakeTimeout = std::chrono::seconds(args.handshakeSeconds);
+  config.headerTimeout = std::chrono::seconds(args.headerSeconds);
+  config.bodyTimeout = std::chrono::seconds(args.bodySeconds);
+  config.idleTimeout = std::chrono::seconds(args.idleSeconds);
   config.rankRefreshSeconds = args.rankRefreshSeconds;
   if (!args.certFile.empty()) {
     config.certFile = args.certFile;

@@ -20,9 +20,10 @@ std::optional<int64_t> Number(const std::string& s, int64_t min, int64_t max) {
 
 const char* ServerUsage() {
   return "usage: fernwick-server [--port 18082] [--bind 127.0.0.1] [--db sqlite:PATH | --db postgresql://...]\n"
-         "                       [--data-dir DIR] [--cert FILE --key FILE] [--threads N]\n"
-         "                       [--db-connections N] [--rank-refresh SECONDS]\n"
-         "                       [--guest-burst 10] [--guest-per-minute 10]\n"
+         "                       [--data-dir DIR] [--cert FILE --key FILE] [--threads 32] [--io-threads N]\n"
+         "                       [--db-connections N] [--rank-refresh SECONDS] [--max-connections 10000]\n"
+         "                       [--handshake-timeout 10] [--header-timeout 10] [--body-timeout 20]\n"
+         "                       [--idle-timeout 30] [--guest-burst 10] [--guest-per-minute 10]\n"
          "       fernwick-server [--db ...] [--data-dir DIR] admin COMMAND ...\n"
          "\n"
          "admin commands:\n"
@@ -37,7 +38,10 @@ const char* ServerUsage() {
          "  player show (ID | --platform PLATFORM_ID | --cs CS_CODE | --nick NICKNAME)\n"
          "\n"
          "Without --cert the server makes a certificate authority and a server certificate in\n"
-         "DIR/tls once and prints the authority's file, which clients trust.\n";
+         "DIR/tls once and prints the authority's file, which clients trust.\n"
+         "--threads: workers running the requests (they may wait on the database); --io-threads: threads\n"
+         "running the sockets (default one per core). The time-outs are seconds: the TLS handshake, a\n"
+         "request's headers, its body, a kept-alive connection's wait for its next request.\n";
 }
 
 std::string DefaultServerDataDir() {
@@ -76,9 +80,25 @@ engine::Result<ServerArgs> ParseServerArgs(const std::vector<std::string>& argv)
     } else if (w == "--key") {
       a.keyFile = v;
     } else if (w == "--threads") {
-      auto n = Number(v, 1, 4096);
-      if (!n) return fail("--threads is 1 to 4096");
+      auto n = Number(v, 0, 4096);
+      if (!n) return fail("--threads is 0 (the requests run on the io threads) to 4096");
       a.threads = static_cast<size_t>(*n);
+    } else if (w == "--io-threads") {
+      auto n = Number(v, 0, 4096);
+      if (!n) return fail("--io-threads is 0 (one per core) to 4096");
+      a.ioThreads = static_cast<size_t>(*n);
+    } else if (w == "--max-connections") {
+      auto n = Number(v, 1, 1000000);
+      if (!n) return fail("--max-connections is 1 to 1000000");
+      a.maxConnections = static_cast<size_t>(*n);
+    } else if (w == "--handshake-timeout" || w == "--header-timeout" || w == "--body-timeout" || w == "--idle-timeout") {
+      auto n = Number(v, 1, 3600);
+      if (!n) return fail(w + " is 1 to 3600 seconds");
+      int& field = w == "--handshake-timeout" ? a.handshakeSeconds
+                   : w == "--header-timeout"  ? a.headerSeconds
+                   : w == "--body-timeout"    ? a.bodySeconds
+                                              : a.idleSeconds;
+      field = static_cast<int>(*n);
     } else if (w == "--db-connections") {
       auto n = Number(v, 1, 1024);
       if (!n) return fail("--db-connections is 1 to 1024");

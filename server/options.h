@@ -15,7 +15,13 @@ struct ServerArgs {
   std::string dataDir;  // empty: $XDG_DATA_HOME/fernwick-server
   std::string certFile;
   std::string keyFile;
-  size_t threads = 32;
+  size_t threads = 32;    // worker threads of the request handler
+  size_t ioThreads = 0;   // threads of the sockets; 0: one per core
+  size_t maxConnections = 10000;
+  int handshakeSeconds = 10;
+  int headerSeconds = 10;
+  int bodySeconds = 20;
+  int idleSeconds = 30;
   size_t dbConnections = 16;
   int64_t rankRefreshSeconds = 30;
   int guestBurst = 10;       // new guest accounts one client address may make at once,

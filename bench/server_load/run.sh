@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game server's load benchmark (not part of `make test`): requests per second and p99 latency of
-# Login, a Ranking page (and the rows around a player) and LoadGiftBox, at 10,000 and 1,000,000
+# Init, Login, a Ranking page (and the rows around a player) and LoadGiftBox, at 10,000 and 1,000,000
 # players, on SQLite and on PostgreSQL, beside nginx serving static bodies of the same sizes over
 # HTTPS with the same certificate. Everything runs on 127.0.0.1; every run is bounded in time.
 #
@@ -8,7 +8,9 @@
 #   SIZES=10000 BACKENDS=sqlite bench/server_load/run.sh
 #
 # Settings: BUILD (a Release build folder, default build), SIZES, BACKENDS, RUN_SECONDS (per run,
-# default 10), CONNECTIONS (keep-alive connections, default 16), THREADS (server threads, 64).
+# default 10), CONNECTIONS (keep-alive connections, default 16), THREADS (the server's request
+# workers, 64; 0 runs them on its io threads), MODES, SERVER_CPUS and LOAD_CPUS (taskset lists that
+# pin the servers, nginx included, and the load generator apart; default unpinned).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
@@ -17,7 +19,9 @@ BACKENDS=${BACKENDS:-"sqlite postgresql"}
 RUN_SECONDS=${RUN_SECONDS:-10}
 CONNECTIONS=${CONNECTIONS:-16}
 THREADS=${THREADS:-64}
-MODES="login ranking ranking-me giftbox"
+MODES=${MODES:-"init login ranking ranking-me giftbox"}
+SERVER_PIN=${SERVER_CPUS:+taskset -c $SERVER_CPUS}
+LOAD_PIN=${LOAD_CPUS:+taskset -c $LOAD_CPUS}
 
 if ! command -v nginx >/dev/null || ! [ -x /usr/lib/postgresql/*/bin/initdb ]; then
   echo "run.sh: installing nginx and postgresql"
@@ -46,7 +50,7 @@ case " $BACKENDS " in *" postgresql "*) FW_PG_FSYNC=on fw_pg_start ;; esac
 # Starts fernwick-server on a free port; sets SERVER_PID and URL.
 start_server() {
   local db=$1
-  "$SERVER" --port 0 --db "$db" --data-dir "$WORK/srv" --threads "$THREADS" --db-connections 16 \
+  $SERVER_PIN "$SERVER" --port 0 --db "$db" --data-dir "$WORK/srv" --threads "$THREADS" --db-connections 16 \
     --rank-refresh 30 >"$WORK/server.out" 2>"$WORK/server.err" &
   SERVER_PID=$!
   URL=
@@ -83,7 +87,7 @@ for backend in $BACKENDS; do
     start_server "$db"
     if [ ! -f "$WORK/sizes" ]; then "$LOAD" sizes --url "$URL" --ca "$CA" --players "$n" >"$WORK/sizes"; fi
     for mode in $MODES; do
-      "$LOAD" run --url "$URL" --ca "$CA" --mode "$mode" --players "$n" --connections "$CONNECTIONS" \
+      $LOAD_PIN "$LOAD" run --url "$URL" --ca "$CA" --mode "$mode" --players "$n" --connections "$CONNECTIONS" \
         --seconds "$RUN_SECONDS" --max-requests 5000000 | sed "s/^/$backend /" | tee -a "$RESULTS"
     done
     stop_server
@@ -126,11 +130,11 @@ http {
   }
 }
 CONF
-nginx -c "$WORK/nginx.conf" &
+$SERVER_PIN nginx -c "$WORK/nginx.conf" &
 NGINX_PID=$!
 sleep 1
 for kind in login ranking giftbox; do
-  "$LOAD" run --url "https://127.0.0.1:$NGINX_PORT/$kind.bin" --ca "$CA" --mode static --connections "$CONNECTIONS" \
+  $LOAD_PIN "$LOAD" run --url "https://127.0.0.1:$NGINX_PORT/$kind.bin" --ca "$CA" --mode static --connections "$CONNECTIONS" \
     --seconds "$RUN_SECONDS" --max-requests 5000000 | sed "s/^/nginx-$kind /" | tee -a "$RESULTS"
 done
 kill -TERM "$NGINX_PID"; NGINX_PID=

@@ -6,7 +6,7 @@
 //   fernwick-server-load seed --db DB --players N
 //   fernwick-server-load run --url https://127.0.0.1:PORT/PATH --ca FILE --mode MODE --players N
 //                        [--connections 16] [--seconds 10] [--max-requests 1000000] [--setup 2000]
-//       MODE: login | ranking | ranking-me | giftbox | static (GET of the url)
+//       MODE: init | login | ranking | ranking-me | giftbox | static (GET of the url)
 //   fernwick-server-load rank-cost --db DB [--samples 200]
 //   fernwick-server-load sizes --url ... --ca FILE   (the body sizes of the three replies)
 #include <httplib.h>
@@ -179,7 +179,7 @@ int Run(const std::map<std::string, std::string>& o) {
     return 2;
   }
   std::vector<Session> sessions;
-  if (mode != "static" && mode != "login") {
+  if (mode != "static" && mode != "login" && mode != "init") {
     sessions = LogIn(u, ca, players, Int(o, "--setup", 2000));
     if (sessions.empty()) {
       std::cerr << "run: no session for the set-up\n";
@@ -204,7 +204,9 @@ int Run(const std::map<std::string, std::string>& o) {
       while (Steady::now() < deadline && issued.fetch_add(1) < maxRequests) {
         httplib::Headers headers;
         std::string body;
-        if (mode == "login") {
+        if (mode == "init") {
+          body = Encode(puff::Packet::Init, puff::Init());
+        } else if (mode == "login") {
           puff::Login login;
           login.set_platformid(PlatformID(rng.Range(0, static_cast<int>(std::min<int64_t>(players, INT32_MAX)))));
           body = Encode(puff::Packet::Login, login);

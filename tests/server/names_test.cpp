@@ -196,8 +196,19 @@ TEST(CommandLine, OptionsAndAdmin) {
   EXPECT_EQ(guests->guestsPerMinute, 0) << "0 turns the limit off";
   EXPECT_EQ(adm->guestBurst, 10);
   EXPECT_EQ(adm->guestsPerMinute, 10);
+  auto front = ParseServerArgs({"s", "--io-threads", "3", "--threads", "0", "--max-connections", "500",
+                                "--handshake-timeout", "4", "--header-timeout", "5", "--body-timeout", "6",
+                                "--idle-timeout", "7"});
+  ASSERT_TRUE(front.ok()) << front.error();
+  EXPECT_EQ(front->ioThreads, 3u);
+  EXPECT_EQ(front->threads, 0u) << "the requests run on the io threads";
+  EXPECT_EQ(front->maxConnections, 500u);
+  EXPECT_EQ(std::vector<int>({front->handshakeSeconds, front->headerSeconds, front->bodySeconds, front->idleSeconds}),
+            std::vector<int>({4, 5, 6, 7}));
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"s", "--guest-burst", "0"}, {"s", "--guest-per-minute", "-1"}, {"s", "--port", "70000"}, {"s", "--port"}, {"s", "--cert", "c.pem"}, {"s", "--what", "1"}, {"s", "stray"}}) {
+           {"s", "--guest-burst", "0"}, {"s", "--guest-per-minute", "-1"}, {"s", "--port", "70000"}, {"s", "--port"},
+           {"s", "--cert", "c.pem"}, {"s", "--what", "1"}, {"s", "stray"}, {"s", "--max-connections", "0"},
+           {"s", "--idle-timeout", "0"}, {"s", "--header-timeout", "9999"}, {"s", "--io-threads", "two"}}) {
     EXPECT_FALSE(ParseServerArgs(bad).ok()) << bad[1];
   }
 }
