@@ -13,7 +13,7 @@
 // Every request ends: it has a connect time-out (name lookup, TCP and TLS) and a time-out for the
 // whole request (RequestTimeouts; the settings give them, 10 s and 20 s by default). A request that
 // ends without a reply (it could not be sent, no connection, TLS failure, a time-out, an HTTP error
-// status, a reply that does not decode) is logged, everything it held is freed, and in the same
+// status, a reply that does not decode) is logged, everything it held is freed, and in the next
 // dispatch step, after the replies, a GameEvent of type REQUEST_FAILED is published:
 //
 //   args[0]  std::any holding a RequestFailure: the request's type and the reason
@@ -21,7 +21,8 @@
 //
 // (FailureOf below unpacks it), so a screen that waits for a reply can tell the player and offer to
 // try again. The transport never sends a failed request again by itself. A request whose answer is
-// only "stored" (HTTP 204) ends with neither event.
+// only "stored" (HTTP 204) ends with neither event; requests still in flight when the transport goes
+// (the game closes) are freed without one.
 //
 // The transport is a behaviour on its own object that survives scene changes. libcurl's multi
 // interface does the work; Update polls it without blocking, so the frame loop never waits on the
@@ -40,7 +41,8 @@
 // is in flight wait for it; one refused after the token has changed since it was sent is simply
 // sent again. The LoginResult of such a login only renews the token and is not dispatched (a
 // LoginResult the game asked for itself is). A request refused a second time, or when no platform
-// id is stored or the login fails, is logged and dropped: there is never more than one retry.
+// id is stored or the login fails, is logged and fails as above: there is never more than one
+// resend.
 // The renewal's requests are not part of the sent log below, and its Login's own failure is not
 // published (the refused requests that waited for it fail instead).
 #include <cstddef>
