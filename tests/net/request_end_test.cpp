@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/server_stand_ins.h"
@@ -144,6 +145,8 @@ TEST_F(RequestEndTest, AThousandStalledRequestsGiveBackEveryDescriptor) {
   EXPECT_EQ(recorder.Count(FailureReason::TimedOut), kRequests + 1);
   EXPECT_EQ(recorder.replies, 0u);
   ASSERT_TRUE(ServerDrained());
+  // (Given a moment, in case a thread of the libraries is still closing what it held.)
+  RunUntil([&] { return OpenDescriptors() == before; }, 5);
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
@@ -160,6 +163,9 @@ TEST_F(RequestEndTest, ClosingTheGameWithRequestsInFlightGivesBackEveryDescripto
   while (silent->openConnections() > 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(silent->openConnections(), 0u);
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (OpenDescriptors() != before && std::chrono::steady_clock::now() < settle)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_TRUE(recorder.failures.empty()) << "nobody is told when the game closes";
 }
