@@ -455,6 +455,8 @@ bool ScenarioDriver::Restart(const std::vector<std::string>& w, std::string& err
   const int64_t utcNow = clock->UtcNowTicks();
   GameOptions options = game_->options();
   const std::string version = engine::Device::Get().versionText;
+  // The script's time-outs stay over the restart (the new game would take the settings' again).
+  const RequestTimeouts timeouts = HttpConnection::Timeouts();
   // The game ends as the application ends (its shutdown runs), then a new one is made on the
   // same data folder, as a new run of the program makes it; the device stays as it was.
   game_.reset();
@@ -462,6 +464,7 @@ bool ScenarioDriver::Restart(const std::vector<std::string>& w, std::string& err
   engine::Audio::Get().playlist.clear();
   game_ = std::make_unique<Game>(std::move(options));
   engine::Device::Get().versionText = version;
+  HttpConnection::SetTimeouts(timeouts);
   auto next = std::make_unique<engine::TestClock>(utcNow);
   next->AdvanceSeconds(closed);
   game_->world().SetClock(std::move(next));

@@ -104,6 +104,8 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   // Analytics events go to a file in the data folder unless the settings turn them off.
   Analytics::Install(options_.settings.analytics ? std::make_unique<FileAnalytics>(options_.dataDir + "/analytics.jsonl")
                                                  : nullptr);
+  // Every request ends within the time-outs of the settings.
+  HttpConnection::SetTimeouts({options_.settings.connectTimeoutSeconds, options_.settings.requestTimeoutSeconds});
   // The server: the one the settings name, else the embedded one, started on the first request.
   if (!options_.settings.serverUrl.empty()) {
     HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);

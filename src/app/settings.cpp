@@ -16,6 +16,11 @@ void Take(const nlohmann::json& j, const char* key, T& out, const std::string& p
   if (it == j.end()) return;
   if constexpr (std::is_same_v<T, bool>) {
     if (it->is_boolean()) return void(out = it->template get<bool>());
+  } else if constexpr (std::is_same_v<T, double>) {
+    // Durations: a number of seconds above 0.
+    if (it->is_number() && it->template get<double>() > 0) return void(out = it->template get<double>());
+    Log::Error("settings " + path + ": \"" + key + "\" is not a number of seconds above 0; the default stands");
+    return;
   } else {
     if (it->is_string()) return void(out = it->template get<std::string>());
   }
@@ -46,6 +51,8 @@ Settings Settings::Load(const std::string& path) {
   Take(j, "promoted_app_package", s.promotedAppPackage, path);
   Take(j, "promoted_app_store_url", s.promotedAppStoreUrl, path);
   Take(j, "analytics", s.analytics, path);
+  Take(j, "connect_timeout", s.connectTimeoutSeconds, path);
+  Take(j, "request_timeout", s.requestTimeoutSeconds, path);
   return s;
 }
 

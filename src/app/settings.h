@@ -22,6 +22,9 @@ struct Settings {
   std::string promotedAppStoreUrl;
   // Write analytics events to a file in the data folder.
   bool analytics = true;
+  // How long a request to the server may take to connect, and as a whole, in seconds (above 0).
+  double connectTimeoutSeconds = 10;
+  double requestTimeoutSeconds = 20;
 
   // Reads the file; a missing file gives the defaults, a file that does not parse (or a key of the
   // wrong type) is logged and the defaults stand for what could not be read.

@@ -11,6 +11,7 @@ namespace fw {
 enum class GameEventType : int32_t {
   SOCKET_GOT_PACKET = 0,  // args[0]: the decoded reply packet
   ERROR_MESSAGE = 1,      // args[0]: an error text
+  REQUEST_FAILED = 2,     // args[0]: which request ended without a reply, and why
 };
 
 struct GameEvent {

@@ -34,6 +34,13 @@ AddressChoice& Choice() {
   return c;
 }
 
+RequestTimeouts& TimeoutChoice() {
+  static RequestTimeouts t;
+  return t;
+}
+
+long Milliseconds(double seconds) { return static_cast<long>(seconds * 1000 + 0.5); }
+
 struct SentLog {
   std::vector<std::string> names;
   std::optional<puff::Packet> last;
@@ -57,6 +64,7 @@ struct HttpConnection::Request {
   std::string body;
   std::string reply;
   std::string typeName;
+  puff::Packet::Type packetType = puff::Packet::Init;
   puff::Packet packet;     // kept for the one resend after a session renewal
   Purpose purpose = Purpose::Game;
   std::string sentToken;   // the session token the request carried (empty: none)
@@ -163,6 +171,15 @@ void HttpConnection::SetEmbeddedServerUrl(std::string url, std::string caFile) {
   }
 }
 
+void HttpConnection::SetTimeouts(RequestTimeouts timeouts) {
+  const RequestTimeouts defaults;
+  RequestTimeouts& t = TimeoutChoice();
+  t.connectSeconds = timeouts.connectSeconds > 0 ? timeouts.connectSeconds : defaults.connectSeconds;
+  t.totalSeconds = timeouts.totalSeconds > 0 ? timeouts.totalSeconds : defaults.totalSeconds;
+}
+
+RequestTimeouts HttpConnection::Timeouts() { return TimeoutChoice(); }
+
 void HttpConnection::SetEmbeddedServerStarter(EmbeddedServerStarter starter) { Choice().starter = std::move(starter); }
 
 std::vector<std::string> HttpConnection::SentTypeNames() { return Sent().names; }
@@ -177,11 +194,15 @@ void HttpConnection::SendPacket(const puff::Packet& p) {
 
 bool HttpConnection::Start(const puff::Packet& p, Purpose purpose) {
   const std::string typeName = PacketUtility::TypeName(p.type());
-  auto body = PacketUtility::SerializePacket(p);
-  if (!body) {
-    Log::Error("HttpConnection : " + typeName + " not sent: " + body.error());
+  // A game request that cannot start fails as one that found no server; the renewal's own login
+  // is ended by its caller.
+  auto notSent = [&](const std::string& why) {
+    Log::Error("HttpConnection : " + typeName + " not sent: " + why);
+    if (purpose != Purpose::Renewal) Fail(p.type(), FailureReason::NotSent, why);
     return false;
-  }
+  };
+  auto body = PacketUtility::SerializePacket(p);
+  if (!body) return notSent(body.error());
   if (purpose == Purpose::Game) {
     Sent().names.push_back(typeName);
     Sent().last = p;
@@ -200,12 +221,14 @@ bool HttpConnection::Start(const puff::Packet& p, Purpose purpose) {
   }
   if (url.empty()) {
     Log::Error("HttpConnection : no server address; " + typeName + " dropped");
+    if (purpose != Purpose::Renewal) Fail(p.type(), FailureReason::NotSent, "no server address");
     return false;
   }
 
   auto request = std::make_unique<Request>();
   request->body = std::move(*body);
   request->typeName = typeName;
+  request->packetType = p.type();
   request->purpose = purpose;
   request->headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
   // libcurl's own "Accept" and "Expect" headers are switched off: the request carries only ours.
@@ -221,9 +244,8 @@ bool HttpConnection::Start(const puff::Packet& p, Purpose purpose) {
 
   CURL* easy = curl_easy_init();
   if (!easy || !request->headers) {
-    Log::Error("HttpConnection : " + typeName + " not sent: the HTTP client could not start a request");
     if (easy) curl_easy_cleanup(easy);
-    return false;
+    return notSent("the HTTP client could not start a request");
   }
   request->easy = easy;
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -239,12 +261,13 @@ bool HttpConnection::Start(const puff::Packet& p, Purpose purpose) {
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+  // Every request ends: a server that never answers (or never accepts) costs at most these.
+  const RequestTimeouts timeouts = Timeouts();
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(timeouts.connectSeconds));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Milliseconds(timeouts.totalSeconds));
 
   auto* multi = static_cast<CURLM*>(multi_);
-  if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) {
-    Log::Error("HttpConnection : " + typeName + " not sent: " + curl_multi_strerror(mc));
-    return false;
-  }
+  if (CURLMcode mc = curl_multi_add_handle(multi, easy); mc != CURLM_OK) return notSent(curl_multi_strerror(mc));
   requests_.emplace(easy, std::move(request));
   Log::Info("HttpConnection : POST " + url + " (" + typeName + ")");
   // Gets the request going now (name lookup, connecting) without waiting for the next frame.
@@ -273,13 +296,30 @@ void HttpConnection::Poll() {
   }
 }
 
+void HttpConnection::Fail(puff::Packet::Type type, FailureReason reason, const std::string& detail) {
+  std::lock_guard lock(packetsLock);
+  failures_.push_back({type, reason, detail});
+}
+
 void HttpConnection::Finish(Request& request, int curlCode) {
   const std::string& type = request.typeName;
+  const puff::Packet::Type packetType = request.packetType;
+  const bool renewal = request.purpose == Purpose::Renewal;
+  // Ends a request without a reply: the renewal's login tells the requests that wait for it, any
+  // other request is reported to the listeners.
+  auto failed = [&](FailureReason reason, const std::string& why) {
+    if (renewal) RenewalDone(false, reason, why);
+    else Fail(packetType, reason, why);
+  };
   if (curlCode != CURLE_OK) {
     std::string why = request.error[0] ? request.error : curl_easy_strerror(static_cast<CURLcode>(curlCode));
-    if (request.tooLarge) why = "the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes";
+    FailureReason reason = curlCode == CURLE_OPERATION_TIMEDOUT ? FailureReason::TimedOut : FailureReason::NoConnection;
+    if (request.tooLarge) {
+      why = "the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes";
+      reason = FailureReason::BadReply;
+    }
     Log::Error("HttpConnection : " + type + " failed: " + why);
-    if (request.purpose == Purpose::Renewal) RenewalDone(false, why);
+    failed(reason, why);
     return;
   }
   long status = 0;
@@ -292,7 +332,7 @@ void HttpConnection::Finish(Request& request, int curlCode) {
   }
   if (status < 200 || status >= 300) {
     Log::Error("HttpConnection : " + type + " failed: HTTP status " + std::to_string(status));
-    if (request.purpose == Purpose::Renewal) RenewalDone(false, "HTTP status " + std::to_string(status));
+    failed(FailureReason::Refused, "HTTP status " + std::to_string(status));
     return;
   }
   if (status == 204) {
@@ -303,7 +343,7 @@ void HttpConnection::Finish(Request& request, int curlCode) {
   auto reply = PacketUtility::DeserializePacket(request.reply);
   if (!reply) {
     Log::Error("HttpConnection : reply to " + type + " dropped: " + reply.error());
-    if (request.purpose == Purpose::Renewal) RenewalDone(false, "its reply did not decode");
+    failed(FailureReason::BadReply, renewal ? "its reply did not decode" : "the reply did not decode: " + reply.error());
     return;
   }
   if (reply->type() == puff::Packet::LoginResult && reply->has_loginresult()) {
@@ -313,16 +353,17 @@ void HttpConnection::Finish(Request& request, int curlCode) {
     if (!token.empty()) prefs.SetString(kSessionTokenKey, token);
     else if (prefs.HasKey(kSessionTokenKey)) prefs.DeleteKey(kSessionTokenKey);
   }
-  if (request.purpose == Purpose::Renewal) {
+  if (renewal) {
     // Only the transport waits for this reply: it is not dispatched.
     if (reply->type() != puff::Packet::LoginResult || !reply->has_loginresult()) {
-      RenewalDone(false, "it was answered with " + PacketUtility::TypeName(reply->type()));
+      RenewalDone(false, FailureReason::BadReply, "it was answered with " + PacketUtility::TypeName(reply->type()));
     } else if (reply->loginresult().status() != puff::SUCCESS) {
-      RenewalDone(false, "the login was refused with status " + puff::STATUS_Name(reply->loginresult().status()));
+      RenewalDone(false, FailureReason::Refused,
+                  "the login was refused with status " + puff::STATUS_Name(reply->loginresult().status()));
     } else if (reply->loginresult().sessiontoken().empty()) {
-      RenewalDone(false, "the login brought no session token");
+      RenewalDone(false, FailureReason::Refused, "the login brought no session token");
     } else {
-      RenewalDone(true, "");
+      RenewalDone(true, FailureReason::Refused, "");
     }
     return;
   }
@@ -338,6 +379,7 @@ void HttpConnection::Unauthorized(Request& request) {
   const std::string& type = request.typeName;
   if (request.purpose == Purpose::Resend) {
     Log::Error("HttpConnection : " + type + " refused again (HTTP 401) after a new login; dropped");
+    Fail(request.packetType, FailureReason::Refused, "HTTP status 401 after a new login");
     return;
   }
   auto& prefs = engine::Preferences::Get();
@@ -351,6 +393,7 @@ void HttpConnection::Unauthorized(Request& request) {
   const std::string platformID = prefs.GetString(kPlatformIdKey);
   if (platformID.empty()) {
     Log::Error("HttpConnection : " + type + " failed: HTTP status 401, and no platform id is stored to log in with");
+    Fail(request.packetType, FailureReason::Refused, "HTTP status 401, and no platform id is stored to log in with");
     return;
   }
   awaitingSession_.push_back(std::move(request.packet));
@@ -366,20 +409,21 @@ void HttpConnection::Unauthorized(Request& request) {
   payload.set_clientos(puff::ANDROID);
   payload.set_deviceuid(engine::Device::Get().uniqueId);
   if (auto s = PacketUtility::AppendValue(login, payload); !s) {
-    RenewalDone(false, s.error());
+    RenewalDone(false, FailureReason::NotSent, s.error());
     return;
   }
   renewing_ = true;
-  if (!Start(login, Purpose::Renewal)) RenewalDone(false, "the login could not be sent");
+  if (!Start(login, Purpose::Renewal)) RenewalDone(false, FailureReason::NotSent, "the login could not be sent");
 }
 
-void HttpConnection::RenewalDone(bool renewed, const std::string& why) {
+void HttpConnection::RenewalDone(bool renewed, FailureReason reason, const std::string& why) {
   renewing_ = false;
   std::vector<puff::Packet> waiting = std::move(awaitingSession_);
   awaitingSession_.clear();
   if (!renewed) {
     Log::Error("HttpConnection : the session was not renewed (" + why + "); " + std::to_string(waiting.size()) +
                " refused request(s) dropped");
+    for (const puff::Packet& p : waiting) Fail(p.type(), reason, "the session was not renewed: " + why);
     return;
   }
   Log::Info("HttpConnection : session renewed; sending " + std::to_string(waiting.size()) + " refused request(s) again");
@@ -397,9 +441,14 @@ size_t HttpConnection::queuedCount() const {
   return packets.size();
 }
 
+size_t HttpConnection::queuedFailures() const {
+  std::lock_guard lock(packetsLock);
+  return failures_.size();
+}
+
 void HttpConnection::DispatchPackets() {
   std::lock_guard lock(packetsLock);
-  if (packets.empty()) return;
+  if (packets.empty() && failures_.empty()) return;
   // By index: a listener that polls the transport may append while the step runs.
   for (size_t i = 0; i < packets.size(); ++i) {
     try {
@@ -411,10 +460,27 @@ void HttpConnection::DispatchPackets() {
     }
   }
   packets.clear();
+  // By index as well: a listener may start a request that fails at once (no address), which is
+  // reported in this step too.
+  for (size_t i = 0; i < failures_.size(); ++i) {
+    const RequestFailure failure = failures_[i];
+    try {
+      HandleFailure(failure);
+    } catch (const std::exception& e) {
+      Log::Error("HttpConnection : handling the failure of " + PacketUtility::TypeName(failure.type) + " failed: " + e.what());
+    } catch (...) {
+      Log::Error("HttpConnection : handling the failure of " + PacketUtility::TypeName(failure.type) + " failed");
+    }
+  }
+  failures_.clear();
 }
 
 void HttpConnection::HandlePacket(std::shared_ptr<const puff::Packet> packet) {
   GameManager::Get().DispatchEvent(GameEvent(GameEventType::SOCKET_GOT_PACKET, std::any(std::move(packet)), std::any()));
+}
+
+void HttpConnection::HandleFailure(const RequestFailure& failure) {
+  GameManager::Get().DispatchEvent(GameEvent(GameEventType::REQUEST_FAILED, std::any(failure), std::any()));
 }
 
 void HttpConnection::HandleEvent(const std::string& text) {
@@ -425,6 +491,22 @@ const puff::Packet* PacketOf(const GameEvent& e) {
   if (e.type != GameEventType::SOCKET_GOT_PACKET) return nullptr;
   if (auto* p = std::any_cast<std::shared_ptr<const puff::Packet>>(&e.args[0])) return p->get();
   return nullptr;
+}
+
+const RequestFailure* FailureOf(const GameEvent& e) {
+  if (e.type != GameEventType::REQUEST_FAILED) return nullptr;
+  return std::any_cast<RequestFailure>(&e.args[0]);
+}
+
+const char* FailureReasonName(FailureReason reason) {
+  switch (reason) {
+    case FailureReason::NotSent: return "not sent";
+    case FailureReason::NoConnection: return "no connection";
+    case FailureReason::TimedOut: return "timed out";
+    case FailureReason::Refused: return "refused";
+    case FailureReason::BadReply: return "bad reply";
+  }
+  return "unknown";
 }
 
 }  // namespace fw

@@ -106,10 +106,11 @@ void Scene_Intro::SetTutorialStep() {
   p.tutorial = p.totalmadepuff != 0 ? 10 : 0;
 }
 
-void Scene_Intro::Confirm(const char* key, std::function<void()> then) {
+void Scene_Intro::Confirm(const char* key, std::function<void()> then, const char* buttonKey) {
   auto* popup = dynamic_cast<Popup_Confirm*>(GameManager::Get().ShowPopup("Popup_Confirm"));
   if (!popup) return;
   if (popup->label_text) popup->label_text->text = Localization::Get().Text(key);
+  if (buttonKey && popup->label_yes) popup->label_yes->text = Localization::Get().Text(buttonKey);
   popup->Insert_callback([then = std::move(then)](int32_t) {
     if (then) then();
   });
@@ -136,8 +137,9 @@ void Scene_Intro::SendInit() {
   puff::Packet packet;
   packet.set_type(puff::Packet::Init);
   PacketUtility::AppendValue(packet, puff::Init());
-  HttpConnection::Get().SendPacket(packet);
+  waiting_ = Waiting::InitResult;
   if (label_loading) label_loading->text = Localization::Get().Text("S00202");
+  HttpConnection::Get().SendPacket(packet);
 }
 
 engine::Routine Scene_Intro::Login() {
@@ -150,17 +152,45 @@ engine::Routine Scene_Intro::Login() {
   PacketUtility::AppendValue(packet, login);
   Log::Info("Login platformID : " + login.platformid() + " : " +
             GameManager::Get().tplayer.platformID.value_or(""));
-  HttpConnection::Get().SendPacket(packet);
+  waiting_ = Waiting::LoginResult;
   if (label_loading) label_loading->text = "Logging in...";
+  HttpConnection::Get().SendPacket(packet);
   co_await engine::NextFrame{};
 }
 
 void Scene_Intro::HandleEvent(const GameEvent& e) {
+  if (const RequestFailure* failure = FailureOf(e)) {
+    const bool waited = (waiting_ == Waiting::InitResult && failure->type == puff::Packet::Init) ||
+                        (waiting_ == Waiting::LoginResult && failure->type == puff::Packet::Login);
+    if (!waited) return;
+    Log::Warning("the server did not answer " + PacketUtility::TypeName(failure->type) + " (" +
+                 FailureReasonName(failure->reason) + ": " + failure->detail + ")");
+    OnServerUnreachable();
+    return;
+  }
   if (e.type != GameEventType::SOCKET_GOT_PACKET) return;
   const puff::Packet* packet = PacketOf(e);
   if (!packet) return;
-  if (packet->type() == puff::Packet::InitResult) OnInitResult(*packet);
-  else if (packet->type() == puff::Packet::LoginResult) OnLoginResult(*packet);
+  if (packet->type() == puff::Packet::InitResult) {
+    if (waiting_ == Waiting::InitResult) waiting_ = Waiting::Nothing;
+    OnInitResult(*packet);
+  } else if (packet->type() == puff::Packet::LoginResult) {
+    if (waiting_ == Waiting::LoginResult) waiting_ = Waiting::Nothing;
+    OnLoginResult(*packet);
+  }
+}
+
+void Scene_Intro::OnServerUnreachable() {
+  waiting_ = Waiting::Nothing;
+  if (label_loading) label_loading->text = Localization::Get().Text("UI_SERVER_UNREACHABLE");
+  engine::Ref<Scene_Intro> self = ref<Scene_Intro>();
+  // Nothing is sent again until the player asks: the retry starts the road to the login anew.
+  Confirm(
+      "UI_SERVER_UNREACHABLE",
+      [self] {
+        if (self) self->NetworkCheck();
+      },
+      "UI_RETRY");
 }
 
 void Scene_Intro::OnInitResult(const puff::Packet& packet) {
@@ -260,10 +290,16 @@ void BuildSceneIntro(engine::World& world) {
   ui::Sprite(root, "logo", "logo_fernwick", {420, 200}, {0, 170}, 0);
   intro.label_loading = &ui::Label(root, "label_loading", "", 26, {460, 60}, {0, -300}, {1, 1, 1, 1});
   intro.label_version = &ui::Label(root, "label_version", "", 18, {200, 30}, {160, -450}, {1, 1, 1, 0.8f});
-  GameObject& http = root.AddChild("httpObject");
-  http.AddComponent<HttpConnection>();
-  http.SetActive(false);
-  intro.httpObject = &http;
+  if (HttpConnection* running = HttpConnection::Instance(); running && running->gameObject().activeSelf()) {
+    // An intro entered again keeps the transport that survives from the last one: a second would
+    // become the instance while the first kept its connections and its requests to itself.
+    intro.httpObject = &running->gameObject();
+  } else {
+    GameObject& http = root.AddChild("httpObject");
+    http.AddComponent<HttpConnection>();
+    http.SetActive(false);
+    intro.httpObject = &http;
+  }
   GameObject& google = root.AddChild("googleObject");
   google.SetActive(false);
   intro.googleObject = &google;

@@ -8,6 +8,10 @@
 // lost with a platform id stored, the login fills only the lost records from the server's reply
 // and the kept ones stay as read; with none stored, a lost record starts from a new player's
 // values. The server road is taken for the whole state only when no record reads at all.
+//
+// While the intro waits for the reply to its Init or Login, a failure of that request (no
+// connection, a time-out, an error of the server) shows the "cannot reach the server" message;
+// its button tries again from the network check.
 #include <cstdint>
 #include <optional>
 
@@ -44,6 +48,8 @@ class Scene_Intro : public Scene_Base {
   engine::Routine Login();
   void OnInitResult(const puff::Packet& packet);
   void OnLoginResult(const puff::Packet& packet);
+  // The request the intro waits for ended without a reply: tell the player, offer to retry.
+  void OnServerUnreachable();
   // The local road: true when the tree scene is on its way. False for the server road; the
   // records that read are then kept for the login when some are lost.
   bool StartFromLocalFiles();
@@ -51,11 +57,15 @@ class Scene_Intro : public Scene_Base {
   static std::string StoredPlatformId();
   void SetTutorialStep();
   // A confirm popup with the text of `key`; `then` runs when the player closes it.
-  void Confirm(const char* key, std::function<void()> then);
+  // `buttonKey`: the text of its button (none: the popup's own).
+  void Confirm(const char* key, std::function<void()> then, const char* buttonKey = nullptr);
   void QuitApplication();
 
   // The records read from the local files, kept over the login that fills the lost ones.
   std::optional<SavedRecords> keptRecords_;
+  // The reply the intro waits for now, whose request's failure it reports.
+  enum class Waiting { Nothing, InitResult, LoginResult };
+  Waiting waiting_ = Waiting::Nothing;
 
   static Scene_Intro* instance_;
 };

@@ -1,4 +1,5 @@
-// The scenario driver's server-link commands: `server`, `network`, `get sent`, `get sent.last`.
+// The scenario driver's server-link commands: `server`, `timeouts`, `network`, `get sent`,
+// `get sent.last`.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -26,6 +27,7 @@ class DriverNetCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     driver.reset();
+    HttpConnection::SetTimeouts(RequestTimeouts{});
     HttpConnection::UseEmbeddedServer();
     engine::Device::Get().networkReachable = true;
   }
@@ -53,6 +55,35 @@ TEST_F(DriverNetCommandsTest, ServerChoosesTheAddressAndTheTrustedAuthority) {
 
   EXPECT_EQ(Run("server\n"), 2);
   EXPECT_EQ(Run("server a b c\n"), 2);
+}
+
+TEST_F(DriverNetCommandsTest, TheStandInsAreStartedOnceAndTheirAddressesUsed) {
+  ASSERT_EQ(Run("server silent\n"), 0) << err.str();
+  const ServerAddress silent = HttpConnection::CurrentAddress();
+  EXPECT_EQ(silent.url.rfind("https://127.0.0.1:", 0), 0u) << silent.url;
+  EXPECT_FALSE(silent.caFile.empty());
+  ASSERT_EQ(Run("server closed\n"), 0) << err.str();
+  const ServerAddress closed = HttpConnection::CurrentAddress();
+  EXPECT_NE(closed.url, silent.url);
+  EXPECT_EQ(Run("server silent\n"), 0);
+  EXPECT_EQ(HttpConnection::CurrentAddress().url, silent.url) << "the same server again";
+  EXPECT_EQ(Run("server closed\n"), 0);
+  EXPECT_EQ(HttpConnection::CurrentAddress().url, closed.url);
+  EXPECT_EQ(Run("server silent now\n"), 2);
+}
+
+TEST_F(DriverNetCommandsTest, TimeoutsSetBothAndKeepThemOverARestart) {
+  ASSERT_EQ(Run("timeouts 1.5 4\n"), 0) << err.str();
+  EXPECT_EQ(HttpConnection::Timeouts().connectSeconds, 1.5);
+  EXPECT_EQ(HttpConnection::Timeouts().totalSeconds, 4);
+  ASSERT_EQ(Run("restart\n"), 0) << err.str();
+  EXPECT_EQ(HttpConnection::Timeouts().totalSeconds, 4);
+  for (const char* bad : {"timeouts\n", "timeouts 3\n", "timeouts 0 4\n", "timeouts 2 -1\n", "timeouts a b\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Run(bad), 2);
+    EXPECT_NE(err.str().find("timeouts needs two numbers of seconds above 0"), std::string::npos);
+    EXPECT_EQ(HttpConnection::Timeouts().connectSeconds, 1.5) << "a refused command changes nothing";
+  }
 }
 
 TEST_F(DriverNetCommandsTest, NetworkSwitchesTheDeviceReachability) {

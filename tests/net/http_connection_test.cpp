@@ -33,8 +33,10 @@ struct Recorder : EventListener {
     puff::Packet packet;
   };
   std::vector<Heard> heard;
+  std::vector<RequestFailure> failures;
   std::function<void(const puff::Packet&)> onPacket;
   void HandleEvent(const GameEvent& e) override {
+    if (const RequestFailure* f = FailureOf(e)) failures.push_back(*f);
     const puff::Packet* p = PacketOf(e);
     if (!p) return;
     heard.push_back({engine::World::Get().frameCount(), *p});
@@ -43,6 +45,13 @@ struct Recorder : EventListener {
   std::vector<std::string> Types() const {
     std::vector<std::string> out;
     for (const Heard& h : heard) out.push_back(PacketUtility::TypeName(h.packet.type()));
+    return out;
+  }
+  // The failures heard, as "Type: reason".
+  std::vector<std::string> Failures() const {
+    std::vector<std::string> out;
+    for (const RequestFailure& f : failures)
+      out.push_back(PacketUtility::TypeName(f.type) + ": " + FailureReasonName(f.reason));
     return out;
   }
 };
@@ -198,7 +207,7 @@ TEST_F(HttpConnectionTest, TwoRequestsOfOneKindReachEveryListenerTwice) {
   gm().RemoveListener(&second);
 }
 
-TEST_F(HttpConnectionTest, FailedRequestsAndBadRepliesDispatchNothing) {
+TEST_F(HttpConnectionTest, FailedRequestsAndBadRepliesDispatchNoReplyButTheirFailure) {
   ASSERT_TRUE(testing::MakeSelfSignedCertificate(dir.File("other.pem"), dir.File("other.key"), 2));
   testing::HttpsTestServer untrusted(dir.File("other.pem"), dir.File("other.key"));
   ASSERT_TRUE(untrusted.ok());
@@ -209,6 +218,7 @@ TEST_F(HttpConnectionTest, FailedRequestsAndBadRepliesDispatchNothing) {
     std::string url;
     std::function<void(httplib::Response&)> reply;  // none: the default reply
     const char* logged;
+    const char* reason;
   };
   auto body = [](std::string bytes, int status = 200) {
     return [bytes, status](httplib::Response& res) {
@@ -217,13 +227,14 @@ TEST_F(HttpConnectionTest, FailedRequestsAndBadRepliesDispatchNothing) {
     };
   };
   const std::vector<Case> cases = {
-      {"connection refused", refused, nullptr, "Init failed"},
-      {"server certificate not trusted", untrusted.Url(), nullptr, "Init failed"},
-      {"error status", server->Url(), body(DefaultReply(Bytes("08 E6 07 B2 3E 00"), ""), 500), "HTTP status 500"},
-      {"body that is no envelope", server->Url(), body(Bytes("FF FF FF")), "reply to Init dropped"},
-      {"unlisted envelope type", server->Url(), body(Bytes("08 CA 01")), "reply to Init dropped"},
+      {"connection refused", refused, nullptr, "Init failed", "no connection"},
+      {"server certificate not trusted", untrusted.Url(), nullptr, "Init failed", "no connection"},
+      {"error status", server->Url(), body(DefaultReply(Bytes("08 E6 07 B2 3E 00"), ""), 500), "HTTP status 500",
+       "refused"},
+      {"body that is no envelope", server->Url(), body(Bytes("FF FF FF")), "reply to Init dropped", "bad reply"},
+      {"unlisted envelope type", server->Url(), body(Bytes("08 CA 01")), "reply to Init dropped", "bad reply"},
       {"unlisted value in the payload", server->Url(), body(Bytes("08 65 AA 06 02 08 09")),
-       "reply to Init dropped"},
+       "reply to Init dropped", "bad reply"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,12 +245,16 @@ TEST_F(HttpConnectionTest, FailedRequestsAndBadRepliesDispatchNothing) {
       else res.set_content(DefaultReply(r.body, ""), "application/octet-stream");
     });
     engine::Log::TakeCaptured();
+    recorder.failures.clear();
     Send(puff::Packet::Init, puff::Init());
     ASSERT_TRUE(WaitNetwork([&] { return Settled(); }));
+    EXPECT_TRUE(recorder.failures.empty()) << "failures wait for the frame's dispatch step";
     Frames(2);
     EXPECT_TRUE(recorder.heard.empty());
     EXPECT_EQ(net().queuedCount(), 0u);
+    EXPECT_EQ(net().queuedFailures(), 0u);
     EXPECT_TRUE(LogContains(c.logged));
+    EXPECT_EQ(recorder.Failures(), std::vector<std::string>{std::string("Init: ") + c.reason});
   }
   EXPECT_TRUE(untrusted.Seen().empty()) << "no request reaches a server whose certificate fails";
 
@@ -248,9 +263,11 @@ TEST_F(HttpConnectionTest, FailedRequestsAndBadRepliesDispatchNothing) {
   server->SetHandler([](const testing::SeenRequest& r, httplib::Response& res) {
     res.set_content(DefaultReply(r.body, ""), "application/octet-stream");
   });
+  recorder.failures.clear();
   Send(puff::Packet::Init, puff::Init());
   ASSERT_TRUE(RunUntil([&] { return !recorder.heard.empty(); }));
   EXPECT_EQ(recorder.Types(), std::vector<std::string>{"InitResult"});
+  EXPECT_TRUE(recorder.failures.empty()) << "an answered request does not fail";
 }
 
 TEST_F(HttpConnectionTest, RequestsCarryTheContentTypeAndAfterLoginTheSessionToken) {
@@ -337,6 +354,9 @@ TEST_F(HttpConnectionTest, TheEmbeddedServerIsAskedForItsAddressWhenNeeded) {
   Send(puff::Packet::Init, puff::Init());
   EXPECT_EQ(net().inFlight(), 0u);
   EXPECT_TRUE(LogContains("no server address; Init dropped"));
+  Frames(1);
+  EXPECT_EQ(recorder.Failures(), std::vector<std::string>{"Init: not sent"}) << "reported in the next dispatch step";
+  recorder.failures.clear();
 
   int started = 0;
   const std::string url = server->Url(), ca = dir.File("cert.pem");
@@ -381,6 +401,8 @@ TEST_F(HttpConnectionTest, AnEnvelopeThatCannotBeEncodedIsNotSent) {
   EXPECT_EQ(net().inFlight(), 0u);
   EXPECT_TRUE(HttpConnection::SentTypeNames().empty());
   EXPECT_TRUE(LogContains("LoginResult not sent"));
+  Frames(1);
+  EXPECT_EQ(recorder.Failures(), std::vector<std::string>{"LoginResult: not sent"});
 }
 
 // Session renewal against a server whose answers the test decides: Login is answered by
@@ -442,6 +464,7 @@ TEST_F(SessionRenewalTest, ARefusedRequestIsSentAgainAfterOneSilentLogin) {
   ASSERT_TRUE(RunUntil([&] { return !recorder.heard.empty() && Settled(); }));
   Frames(2);
   EXPECT_EQ(recorder.Types(), std::vector<std::string>{"RankingResult"}) << "the renewal's LoginResult is not dispatched";
+  EXPECT_TRUE(recorder.failures.empty());
   EXPECT_EQ(recorder.heard[0].packet.rankingresult().totalcount(), 5);
   EXPECT_EQ(engine::Preferences::Get().GetString(HttpConnection::kSessionTokenKey), "tok-new");
 
@@ -469,6 +492,7 @@ TEST_F(SessionRenewalTest, AServerThatAlwaysRefusesGetsOneLoginAndOneResendThenN
   EXPECT_EQ(net().inFlight(), 0u);
   EXPECT_EQ(server->Seen().size(), 3u) << "Ranking, Login, Ranking and no more";
   EXPECT_TRUE(recorder.heard.empty());
+  EXPECT_EQ(recorder.Failures(), std::vector<std::string>{"Ranking: refused"}) << "the game's one request, once";
   EXPECT_TRUE(LogContains("Ranking refused again (HTTP 401) after a new login; dropped"));
 }
 
@@ -495,25 +519,29 @@ TEST_F(SessionRenewalTest, WhenTheRenewalFailsTheRefusedRequestIsDropped) {
     const char* what;
     std::function<void(httplib::Response&)> loginReply;
     const char* logged;
+    const char* reason;
   };
   const std::vector<Case> cases = {
-      {"the account is unknown", LoginWith(puff::NOT_FOUND, ""), "refused with status NOT_FOUND"},
-      {"no token in the reply", LoginWith(puff::SUCCESS, ""), "brought no session token"},
-      {"a server error", [](httplib::Response& res) { res.status = 500; }, "HTTP status 500"},
+      {"the account is unknown", LoginWith(puff::NOT_FOUND, ""), "refused with status NOT_FOUND", "refused"},
+      {"no token in the reply", LoginWith(puff::SUCCESS, ""), "brought no session token", "refused"},
+      {"a server error", [](httplib::Response& res) { res.status = 500; }, "HTTP status 500", "refused"},
       {"a reply that does not decode",
        [](httplib::Response& res) { res.set_content(Bytes("FF FF FF"), "application/octet-stream"); },
-       "its reply did not decode"},
+       "its reply did not decode", "bad reply"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     loginReply = c.loginReply;
     const size_t before = server->Seen().size();
     engine::Log::TakeCaptured();
+    recorder.failures.clear();
     SendRanking(1);
     ASSERT_TRUE(RunUntil([&] { return server->Seen().size() >= before + 2 && Settled(); }));
     Frames(3);
     EXPECT_EQ(server->Seen().size(), before + 2) << "the request and the login, no resend";
     EXPECT_TRUE(recorder.heard.empty());
+    EXPECT_EQ(recorder.Failures(), std::vector<std::string>{std::string("Ranking: ") + c.reason})
+        << "the refused request fails, the renewal's own login does not";
     const auto lines = engine::Log::TakeCaptured();
     bool found = false;
     for (const auto& l : lines) found = found || (l.find("session was not renewed") != std::string::npos &&
@@ -530,6 +558,7 @@ TEST_F(SessionRenewalTest, WithoutAPlatformIdTheRefusalIsOnlyLogged) {
   EXPECT_EQ(server->Seen().size(), 1u);
   EXPECT_TRUE(recorder.heard.empty());
   EXPECT_TRUE(LogContains("no platform id is stored"));
+  EXPECT_EQ(recorder.Failures(), std::vector<std::string>{"Ranking: refused"});
 }
 
 }  // namespace

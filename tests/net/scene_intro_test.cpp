@@ -7,6 +7,7 @@
 #include "engine/device.h"
 #include "engine/preferences.h"
 #include "net/http_connection.h"
+#include "net/silent_listener.h"
 #include "net/packet_utility.h"
 #include "support/game_fixture.h"
 
@@ -22,7 +23,10 @@ class SceneIntroTest : public testing::GameFixture {
     RegisterGeneralPopups();
     world->RegisterScene("Scene_Intro", BuildSceneIntro);
     world->RegisterScene("Scene_Tree", [](engine::World& w) { w.CreateObject("tree"); });
-    HttpConnection::UseServer("", "");  // requests are recorded and dropped; replies come from the test
+    // Requests are recorded and never answered; replies and failures come from the test.
+    ASSERT_TRUE(silent.ok());
+    HttpConnection::UseServer(silent.Url(), "");
+    HttpConnection::SetTimeouts({600, 600});
     HttpConnection::ResetSentLog();
     engine::Device::Get().networkReachable = true;
     engine::Device::Get().versionText = "1.2.3";
@@ -33,7 +37,14 @@ class SceneIntroTest : public testing::GameFixture {
     engine::Device::Get().versionText.clear();
     engine::Device::Get().lastOpenedUrl.clear();
     GameFixture::TearDown();
+    HttpConnection::SetTimeouts(RequestTimeouts{});
+    HttpConnection::UseServer("", "");
   }
+  void Fail(puff::Packet::Type type, FailureReason reason = FailureReason::TimedOut) {
+    HttpConnection::Get().HandleFailure({type, reason, "from the test"});
+    Frames(2);
+  }
+  std::string Loading() { return world->Find("label_loading")->GetComponent<engine::UILabel>()->text; }
 
   void Reply(puff::Packet::Type type, const google::protobuf::Message& payload) {
     auto packet = std::make_shared<puff::Packet>();
@@ -61,6 +72,7 @@ class SceneIntroTest : public testing::GameFixture {
     r.mutable_shop()->set_makepuff(3);
     return r;
   }
+  testing::SilentListener silent;
   std::string Sent() {
     std::string s;
     for (auto& n : HttpConnection::SentTypeNames()) s += (s.empty() ? "" : ",") + n;
@@ -173,6 +185,82 @@ TEST_F(SceneIntroTest, ALaterLoginSendsTheStoredIdAndWritesNothing) {
   Reply(puff::Packet::LoginResult, Success());
   EXPECT_TRUE(LocalDataManager::TakeWritten().empty());
   EXPECT_EQ(world->activeSceneName(), "Scene_Tree");
+}
+
+TEST_F(SceneIntroTest, AFailureOfTheAwaitedRequestTellsThePlayerAndRetriesOnlyWhenAsked) {
+  struct Case {
+    const char* what;
+    bool initAnswered;  // the intro waits for the LoginResult
+    puff::Packet::Type failed;
+    FailureReason reason;
+    const char* sentBefore;
+  };
+  const Case cases[] = {
+      {"Init timed out", false, puff::Packet::Init, FailureReason::TimedOut, "Init"},
+      {"no connection for Init", false, puff::Packet::Init, FailureReason::NoConnection, "Init"},
+      {"Init refused", false, puff::Packet::Init, FailureReason::Refused, "Init"},
+      {"Login timed out", true, puff::Packet::Login, FailureReason::TimedOut, "Init,Login"},
+      {"Login's reply did not decode", true, puff::Packet::Login, FailureReason::BadReply, "Init,Login"},
+  };
+  const std::string unreachable = Localization::Get().Text("UI_SERVER_UNREACHABLE");
+  ASSERT_NE(unreachable, "UI_SERVER_UNREACHABLE");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpConnection::ResetSentLog();
+    world->LoadSceneNow("Scene_Intro");
+    Frames(2);
+    if (c.initAnswered) InitReply(0);
+    ASSERT_EQ(Sent(), c.sentBefore);
+    ASSERT_EQ(OpenConfirm(), nullptr);
+
+    Fail(c.failed, c.reason);
+    ASSERT_NE(OpenConfirm(), nullptr);
+    EXPECT_EQ(OpenConfirm()->label_text->text, unreachable);
+    EXPECT_EQ(OpenConfirm()->label_yes->text, Localization::Get().Text("UI_RETRY"));
+    EXPECT_EQ(Loading(), unreachable);
+    Frames(30);
+    EXPECT_EQ(Sent(), c.sentBefore) << "nothing is sent again by itself";
+
+    EXPECT_FALSE(CloseQuits());
+    Frames(40);  // the popup slides away
+    EXPECT_EQ(OpenConfirm(), nullptr);
+    EXPECT_EQ(Sent(), std::string(c.sentBefore) + ",Init") << "the retry starts from Init";
+    EXPECT_EQ(Loading(), Localization::Get().Text("S00202"));
+    InitReply(0);
+    Reply(puff::Packet::LoginResult, Success());
+    EXPECT_EQ(world->activeSceneName(), "Scene_Tree");
+    engine::Preferences::Get().DeleteKey("USER_PLATFORMID");
+  }
+}
+
+TEST_F(SceneIntroTest, FailuresOfRequestsTheIntroDoesNotWaitForChangeNothing) {
+  // Waiting for the InitResult: a failed Login or ranking request is someone else's.
+  Fail(puff::Packet::Login);
+  Fail(puff::Packet::Ranking);
+  EXPECT_EQ(OpenConfirm(), nullptr);
+  EXPECT_EQ(Loading(), Localization::Get().Text("S00202"));
+  // Waiting for the LoginResult: the Init that was answered cannot fail any more.
+  InitReply(0);
+  Fail(puff::Packet::Init);
+  EXPECT_EQ(OpenConfirm(), nullptr);
+  EXPECT_EQ(Loading(), "Logging in...");
+  // Nothing awaited after the login went through.
+  Reply(puff::Packet::LoginResult, Success());
+  ASSERT_EQ(world->activeSceneName(), "Scene_Tree");
+  EXPECT_TRUE(gm().alerts.empty());
+  EXPECT_EQ(Sent(), "Init,Login");
+}
+
+TEST_F(SceneIntroTest, AnIntroEnteredAgainKeepsTheOneTransport) {
+  HttpConnection* first = HttpConnection::Instance();
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    world->LoadSceneNow("Scene_Intro");
+    Frames(2);
+    EXPECT_EQ(HttpConnection::Instance(), first);
+  }
+  EXPECT_EQ(first->inFlight(), 4u) << "every Init went through the one transport";
+  EXPECT_EQ(Sent(), "Init,Init,Init,Init");
 }
 
 }  // namespace
