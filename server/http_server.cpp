@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include <sched.h>
+#include <sys/socket.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -70,6 +71,8 @@ struct HttpServer::Front {
   std::atomic<size_t> open{0};
   std::atomic<bool> stopping{false};
   std::atomic<int64_t> overflowRefused{0};
+  std::atomic<int64_t> accepted{0};  // connections past the cap
+  std::atomic<int64_t> answered{0};  // requests answered, added by each connection as it ends
   std::chrono::steady_clock::time_point lastOverflowLog{};  // on the acceptor's strand
   std::mutex connectionsMu;
   std::unordered_map<FrontConnection*, std::weak_ptr<FrontConnection>> connections;
@@ -81,7 +84,10 @@ class FrontConnection : public std::enable_shared_from_this<FrontConnection> {
  public:
   FrontConnection(HttpServer::Front& front, tcp::socket&& socket, std::string peer)
       : front_(front), stream_(std::move(socket), front.tls), peer_(std::move(peer)) {}
-  ~FrontConnection() { front_.Forget(this); }
+  ~FrontConnection() {
+    front_.answered.fetch_add(answered_, std::memory_order_relaxed);
+    front_.Forget(this);
+  }
 
   void Start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Handshake(); });
@@ -226,6 +232,7 @@ class FrontConnection : public std::enable_shared_from_this<FrontConnection> {
     Lowest().expires_after(config().writeTimeout);
     http::async_write(stream_, *res_, [self = shared_from_this()](ErrorCode ec, size_t) {
       if (ec) return self->Drop();
+      ++self->answered_;
       const bool keep = self->res_->keep_alive();
       self->res_.reset();
       self->parser_.reset();
@@ -277,6 +284,7 @@ class FrontConnection : public std::enable_shared_from_this<FrontConnection> {
   std::optional<http::response<http::string_body>> res_;
   std::array<char, 4096> drain_{};
   size_t drained_ = 0;
+  int64_t answered_ = 0;
   Phase phase_ = Phase::Handshake;
   bool keepAlive_ = true;
   bool stopRequested_ = false;
@@ -313,6 +321,7 @@ void HttpServer::Front::OnAccept(ErrorCode ec, tcp::socket socket) {
   socket.set_option(tcp::no_delay(true), ignored);  // keep-alive POSTs otherwise stall on Nagle
   const tcp::endpoint peer = socket.remote_endpoint(ignored);
   ++open;
+  accepted.fetch_add(1, std::memory_order_relaxed);
   auto c = std::make_shared<FrontConnection>(*this, std::move(socket), peer.address().to_string());
   {
     std::lock_guard<std::mutex> lock(connectionsMu);
@@ -355,6 +364,13 @@ engine::Result<int> HttpServer::Start() {
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(config_.port));
   front->acceptor.open(endpoint.protocol(), ec);
   if (!ec) front->acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec && config_.reusePort) {
+    const int on = 1;
+    if (setsockopt(front->acceptor.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0) {
+      return engine::Result<int>::Fail("cannot share " + config_.bind + ":" + std::to_string(config_.port) +
+                                       " with other processes (SO_REUSEPORT)");
+    }
+  }
   if (!ec) front->acceptor.bind(endpoint, ec);
   if (!ec) front->acceptor.listen(net::socket_base::max_listen_connections, ec);
   if (ec) return listenFail();
@@ -424,7 +440,13 @@ void HttpServer::Stop() {
   // The io threads return once every connection has ended and no handler is running.
   for (std::thread& t : f.ioThreads) t.join();
   if (f.workers) f.workers->Stop();
+  last_ = {f.accepted.load(), f.answered.load()};
   front_.reset();
+}
+
+HttpServer::Served HttpServer::served() const {
+  if (!front_) return last_;
+  return {front_->accepted.load(), front_->answered.load()};
 }
 
 std::string HttpServer::Url() const {

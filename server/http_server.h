@@ -29,6 +29,9 @@ struct HttpServerConfig {
   size_t ioThreads = 0;   // threads running the sockets; 0: one per core the process may use
   size_t threads = 16;    // worker threads running the request handler; 0: run it on the io threads
   size_t maxConnections = 10000;  // open connections at most; any further one is closed at once
+  // SO_REUSEPORT on the listening socket: other processes doing the same listen on the same
+  // address and port, and the kernel spreads new connections among them.
+  bool reusePort = false;
   // Deadlines: the TLS handshake from the accept; a request's headers from its first byte (the
   // first request's from the handshake); its body from the end of its headers; a kept-alive
   // connection's wait for its next request; the writing of an answer.
@@ -54,6 +57,13 @@ class HttpServer {
   // "https://HOST:PORT/games/fernwick/" once started.
   std::string Url() const;
   int port() const { return port_; }
+  // What this server has done so far: connections accepted (past the cap), and requests answered
+  // on connections that have ended (all of them once stopped).
+  struct Served {
+    int64_t connections = 0;
+    int64_t requests = 0;
+  };
+  Served served() const;
 
   struct Front;  // the sockets, their threads and the worker pool (http_server.cpp)
 
@@ -69,6 +79,7 @@ class HttpServer {
   std::condition_variable wake_;
   bool stopping_ = false;
   int port_ = 0;
+  Served last_;  // the totals of the front stopped last
 };
 
 }  // namespace fw::server

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   config.bodyTimeout = std::chrono::seconds(args.bodySeconds);
   config.idleTimeout = std::chrono::seconds(args.idleSeconds);
   config.rankRefreshSeconds = args.rankRefreshSeconds;
+  config.reusePort = args.reusePort;
   if (!args.certFile.empty()) {
     config.certFile = args.certFile;
     config.keyFile = args.keyFile;
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
   sigwait(&stopSignals, &sig);
   std::cout << "fernwick-server: stopping (" << (sig == SIGTERM ? "SIGTERM" : "SIGINT") << ")" << std::endl;
   server.Stop();
-  std::cout << "fernwick-server: stopped" << std::endl;
+  const HttpServer::Served served = server.served();
+  std::cout << "fernwick-server: stopped; answered " << served.requests << " requests on " << served.connections
+            << " connections" << std::endl;
   return 0;
 }

@@ -24,6 +24,7 @@ const char* ServerUsage() {
          "                       [--db-connections N] [--rank-refresh SECONDS] [--max-connections 10000]\n"
          "                       [--handshake-timeout 10] [--header-timeout 10] [--body-timeout 20]\n"
          "                       [--idle-timeout 30] [--guest-burst 10] [--guest-per-minute 10]\n"
+         "                       [--reuse-port]\n"
          "       fernwick-server [--db ...] [--data-dir DIR] admin COMMAND ...\n"
          "\n"
          "admin commands:\n"
@@ -41,7 +42,9 @@ const char* ServerUsage() {
          "DIR/tls once and prints the authority's file, which clients trust.\n"
          "--threads: workers running the requests (they may wait on the database); --io-threads: threads\n"
          "running the sockets (default one per core). The time-outs are seconds: the TLS handshake, a\n"
-         "request's headers, its body, a kept-alive connection's wait for its next request.\n";
+         "request's headers, its body, a kept-alive connection's wait for its next request.\n"
+         "--reuse-port: several server processes on one database listen on one address and port; the\n"
+         "kernel spreads the connections among them.\n";
 }
 
 std::string DefaultServerDataDir() {
@@ -61,6 +64,10 @@ engine::Result<ServerArgs> ParseServerArgs(const std::vector<std::string>& argv)
     }
     if (w == "--help" || w == "-h") {
       a.help = true;
+      continue;
+    }
+    if (w == "--reuse-port") {
+      a.reusePort = true;
       continue;
     }
     if (i + 1 >= argv.size()) return fail(w.rfind("--", 0) == 0 ? w + " needs a value" : "unexpected " + w);

@@ -26,6 +26,7 @@ struct ServerArgs {
   int64_t rankRefreshSeconds = 30;
   int guestBurst = 10;       // new guest accounts one client address may make at once,
   int guestsPerMinute = 10;  // and then per minute (0: no limit)
+  bool reusePort = false;    // SO_REUSEPORT: several processes listen on one address
   bool help = false;
   std::vector<std::string> admin;  // "admin" and what follows it, when given
 };

@@ -6,11 +6,14 @@
 #
 #   bench/server_load/run.sh                 # everything (about 15 minutes, most of it seeding)
 #   SIZES=10000 BACKENDS=sqlite bench/server_load/run.sh
+#   SIZES=10000 BACKENDS=postgresql PROCESSES=4 bench/server_load/run.sh
 #
 # Settings: BUILD (a Release build folder, default build), SIZES, BACKENDS, RUN_SECONDS (per run,
 # default 10), CONNECTIONS (keep-alive connections, default 16), THREADS (the server's request
 # workers, 64; 0 runs them on its io threads), MODES, SERVER_CPUS and LOAD_CPUS (taskset lists that
-# pin the servers, nginx included, and the load generator apart; default unpinned).
+# pin the servers, nginx included, and the load generator apart; default unpinned), PROCESSES (1, 2
+# or 4 server processes on one port with --reuse-port, sharing the PostgreSQL database; SQLite
+# always runs one).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
@@ -20,6 +23,7 @@ RUN_SECONDS=${RUN_SECONDS:-10}
 CONNECTIONS=${CONNECTIONS:-16}
 THREADS=${THREADS:-64}
 MODES=${MODES:-"init login ranking ranking-me giftbox"}
+PROCESSES=${PROCESSES:-1}
 SERVER_PIN=${SERVER_CPUS:+taskset -c $SERVER_CPUS}
 LOAD_PIN=${LOAD_CPUS:+taskset -c $LOAD_CPUS}
 
@@ -34,11 +38,11 @@ LOAD=$BUILD/fernwick-server-load
 WORK=$(mktemp -d /tmp/fw-load.XXXXXX)
 chmod 755 "$WORK"
 RESULTS=$WORK/results.txt
-SERVER_PID=
 NGINX_PID=
 source "$ROOT/tests/server/postgres.sh"
+source "$ROOT/bench/server_load/servers.sh"
 cleanup() {
-  [ -n "$SERVER_PID" ] && kill -TERM "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  fw_servers_stop >/dev/null
   [ -n "$NGINX_PID" ] && kill -TERM "$NGINX_PID" 2>/dev/null || true
   fw_pg_stop
   rm -rf "$WORK"
@@ -46,27 +50,6 @@ cleanup() {
 trap cleanup EXIT
 
 case " $BACKENDS " in *" postgresql "*) FW_PG_FSYNC=on fw_pg_start ;; esac
-
-# Starts fernwick-server on a free port; sets SERVER_PID and URL.
-start_server() {
-  local db=$1
-  $SERVER_PIN "$SERVER" --port 0 --db "$db" --data-dir "$WORK/srv" --threads "$THREADS" --db-connections 16 \
-    --rank-refresh 30 >"$WORK/server.out" 2>"$WORK/server.err" &
-  SERVER_PID=$!
-  URL=
-  for _ in $(seq 1 600); do
-    URL=$(sed -n 's/.*listening on \(https:[^ ]*\).*/\1/p' "$WORK/server.out")
-    [ -n "$URL" ] && break
-    sleep 0.1
-  done
-  [ -n "$URL" ] || { cat "$WORK/server.err" >&2; exit 1; }
-}
-
-stop_server() {
-  kill -TERM "$SERVER_PID"
-  wait "$SERVER_PID" || true
-  SERVER_PID=
-}
 
 CA=$WORK/srv/tls/ca.pem
 for backend in $BACKENDS; do
@@ -84,13 +67,17 @@ for backend in $BACKENDS; do
       psql "$FW_TEST_PG_URL" -q -c "VACUUM ANALYZE $schema.players" -c "VACUUM ANALYZE $schema.gift_boxes" >/dev/null
     fi
     "$LOAD" rank-cost --db "$db" --samples 200 | sed "s/^/$backend /" | tee -a "$RESULTS"
-    start_server "$db"
+    processes=1
+    [ "$backend" = postgresql ] && processes=$PROCESSES
+    echo "== $backend, $n players: $processes server process(es)"
+    fw_servers_start "$db" "$processes" || exit 1
     if [ ! -f "$WORK/sizes" ]; then "$LOAD" sizes --url "$URL" --ca "$CA" --players "$n" >"$WORK/sizes"; fi
     for mode in $MODES; do
       $LOAD_PIN "$LOAD" run --url "$URL" --ca "$CA" --mode "$mode" --players "$n" --connections "$CONNECTIONS" \
-        --seconds "$RUN_SECONDS" --max-requests 5000000 | sed "s/^/$backend /" | tee -a "$RESULTS"
+        --seconds "$RUN_SECONDS" --max-requests 5000000 | sed "s/^/$backend processes=$processes /" | tee -a "$RESULTS"
     done
-    stop_server
+    fw_servers_stop >"$WORK/answered"
+    sed "s/^/$backend $n players, /" "$WORK/answered" | tee -a "$RESULTS"
   done
 done
 

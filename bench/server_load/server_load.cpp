@@ -6,7 +6,10 @@
 //   fernwick-server-load seed --db DB --players N
 //   fernwick-server-load run --url https://127.0.0.1:PORT/PATH --ca FILE --mode MODE --players N
 //                        [--connections 16] [--seconds 10] [--max-requests 1000000] [--setup 2000]
-//       MODE: init | login | ranking | ranking-me | giftbox | static (GET of the url)
+//                        [--rate REQUESTS_PER_SECOND]
+//       MODE: init | login | ranking | ranking-me | giftbox | mix (all five, as a game's day) |
+//             static (GET of the url)
+//       --rate: paced to that many requests per second in all (default: as fast as answered)
 //   fernwick-server-load rank-cost --db DB [--samples 200]
 //   fernwick-server-load sizes --url ... --ca FILE   (the body sizes of the three replies)
 #include <httplib.h>
@@ -174,6 +177,7 @@ int Run(const std::map<std::string, std::string>& o) {
   const int connections = static_cast<int>(Int(o, "--connections", 16));
   const double seconds = static_cast<double>(Int(o, "--seconds", 10));
   const int64_t maxRequests = Int(o, "--max-requests", 1000000);
+  const double rate = static_cast<double>(Int(o, "--rate", 0));
   if (u.host != "127.0.0.1" && u.host != "localhost" && u.host != "::1" && u.host != "[::1]") {
     std::cerr << "run: only loopback addresses are driven\n";
     return 2;
@@ -201,24 +205,42 @@ int Run(const std::map<std::string, std::string>& o) {
       std::vector<double> mine;
       mine.reserve(100000);
       const int maxPage = static_cast<int>(std::max<int64_t>(1, players / 30));
+      // Paced: each connection sends its share of the rate on a fixed schedule; one that falls
+      // more than a second behind starts the schedule anew rather than catching up in a burst.
+      const auto interval = rate > 0 ? std::chrono::duration_cast<Steady::duration>(
+                                           std::chrono::duration<double>(connections / rate))
+                                     : Steady::duration::zero();
+      auto next = Steady::now() + interval * t / std::max(connections, 1);
       while (Steady::now() < deadline && issued.fetch_add(1) < maxRequests) {
+        if (rate > 0) {
+          const auto now = Steady::now();
+          if (next > now) std::this_thread::sleep_until(next);
+          else if (now - next > std::chrono::seconds(1)) next = now;
+          next += interval;
+        }
+        // The mix: what a day of players asks, most often their gift boxes and the rankings.
+        std::string kind = mode;
+        if (mode == "mix") {
+          const int roll = rng.Range(0, 100);
+          kind = roll < 10 ? "init" : roll < 20 ? "login" : roll < 45 ? "ranking" : roll < 70 ? "ranking-me" : "giftbox";
+        }
         httplib::Headers headers;
         std::string body;
-        if (mode == "init") {
+        if (kind == "init") {
           body = Encode(puff::Packet::Init, puff::Init());
-        } else if (mode == "login") {
+        } else if (kind == "login") {
           puff::Login login;
           login.set_platformid(PlatformID(rng.Range(0, static_cast<int>(std::min<int64_t>(players, INT32_MAX)))));
           body = Encode(puff::Packet::Login, login);
-        } else if (mode != "static") {
+        } else if (kind != "static") {
           const Session& s = sessions[static_cast<size_t>(rng.Range(0, static_cast<int>(sessions.size())))];
           headers.emplace("Authorization", "Bearer " + s.token);
-          if (mode == "ranking") {
+          if (kind == "ranking") {
             puff::Ranking r;
             r.set_type(rng.Range(0, 2) ? puff::MADE_PUFF_TOT : puff::ADVENTURE_LEVEL_TOT);
             r.set_page(rng.Range(1, maxPage + 1));
             body = Encode(puff::Packet::Ranking, r);
-          } else if (mode == "ranking-me") {
+          } else if (kind == "ranking-me") {
             puff::Ranking r;
             r.set_type(rng.Range(0, 2) ? puff::MADE_PUFF_ME : puff::ADVENTURE_LEVEL_ME);
             r.set_page(1);

@@ -185,6 +185,11 @@ TEST(CommandLine, OptionsAndAdmin) {
   EXPECT_EQ(a->dataDir, "/d");
   EXPECT_EQ(a->threads, 8u);
   EXPECT_TRUE(a->admin.empty());
+  EXPECT_FALSE(a->reusePort) << "a second process on a taken port fails unless asked for";
+  auto shared = ParseServerArgs({"s", "--reuse-port", "--port", "5"});
+  ASSERT_TRUE(shared.ok()) << shared.error();
+  EXPECT_TRUE(shared->reusePort);
+  EXPECT_EQ(shared->port, 5) << "--reuse-port takes no value";
   auto adm = ParseServerArgs({"fernwick-server", "--db", "sqlite:/x.db", "admin", "status", "set", "--port", "1"});
   ASSERT_TRUE(adm.ok());
   EXPECT_EQ(adm->admin, (std::vector<std::string>{"admin", "status", "set", "--port", "1"}))
