@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/log.h"
+
 namespace fw::fuzz {
 
 // Stops with a message when a property of a decoded input does not hold.
@@ -28,6 +30,13 @@ inline const std::string& ScratchFolder() {
   }();
   return folder;
 }
+
+// Drops the log lines an input wrote. The log keeps its recent lines in memory; left there they
+// would look like a leak of every input to the fuzzer's leak check, which then scans the whole heap
+// after each one.
+struct ForgetLogAfterInput {
+  ~ForgetLogAfterInput() { (void)fw::engine::Log::TakeCaptured(); }
+};
 
 // Writes the input as the file `name` in the scratch folder and gives its path.
 inline std::string InputFile(const std::string& name, std::string_view bytes) {

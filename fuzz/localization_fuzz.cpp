@@ -14,6 +14,7 @@
 using fw::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fw::fuzz::ForgetLogAfterInput forgetLog;
   if (size == 0) return 0;
   static const char* kLanguages[] = {"Korean", "English", "Thai", "Japanese", "Klingon"};
   const std::string language = kLanguages[data[0] % 5];

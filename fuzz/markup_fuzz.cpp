@@ -10,6 +10,7 @@
 using fw::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fw::fuzz::ForgetLogAfterInput forgetLog;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto runs = fw::engine::ParseMarkup(text);
   std::string joined;

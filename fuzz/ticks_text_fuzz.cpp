@@ -10,6 +10,7 @@ using fw::fuzz::Require;
 namespace ticks = fw::engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fw::fuzz::ForgetLogAfterInput forgetLog;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto t = ticks::TicksFromText(text)) {
     Require(ticks::TicksFromText(ticks::TicksToText(*t)) == t, "a tick text writes back to the same count");
