@@ -132,7 +132,8 @@ Status AppendToFile(const std::string& path, std::string_view bytes) {
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int writeErr = errno;
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return Status::Fail("cannot append to " + path + ": " + ErrnoText(written ? errno : writeErr));
+  if (!written || !closed)
+    return Status::Fail("cannot append to " + path + ": " + ErrnoText(written ? errno : writeErr));
   return Status::Ok();
 }
 
@@ -171,10 +172,6 @@ Status MakeDirs(const std::string& path) {
   return Status::Fail("cannot create folder " + path + ": " + ec.message());
 }
 
-}  // namespace fw::engine
-
-namespace fw::engine {
-
 Status MakePrivateFolder(const std::string& path) {
   if (Status made = MakeDirs(path); !made) return made;
   struct stat st {};
@@ -186,13 +183,9 @@ Status MakePrivateFolder(const std::string& path) {
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     const std::string entry = it->path().string();
     if (::lstat(entry.c_str(), &st) != 0) continue;  // removed meanwhile
-    bool narrowed = true;
-    if (S_ISDIR(st.st_mode)) {
-      narrowed = Narrow(entry, st.st_mode, st.st_mode & 07700);
-    } else if (S_ISREG(st.st_mode)) {
-      narrowed = Narrow(entry, st.st_mode, st.st_mode & 07700);
-    }
-    if (!narrowed) return Status::Fail("cannot make " + entry + " private: " + ErrnoText(errno));
+    const bool ours = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);  // not links, sockets, ...
+    if (ours && !Narrow(entry, st.st_mode, st.st_mode & 07700))
+      return Status::Fail("cannot make " + entry + " private: " + ErrnoText(errno));
   }
   if (ec) return Status::Fail("cannot make folder " + path + " private: " + ec.message());
   return Status::Ok();
