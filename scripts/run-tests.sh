@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test through CTest: the Release build (unit and scenario tests, the asset check), then
-# the sanitizer build (unit tests). Starts the throw-away PostgreSQL server the server tests use.
+# the sanitizer build (unit tests); then, given a fuzz build, every fuzz target for a few seconds
+# (scripts/run-fuzz.sh). Starts the throw-away PostgreSQL server the server tests use.
 # The terminal gets one line per run, and every failing test's full output; CTest's whole log goes
 # to <build>/logs/ctest.log. The status is non-zero when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 BUILD_ASAN=${2:-build-asan}
+BUILD_FUZZ=${3:-}
 JOBS=${JOBS:-$(nproc)}
 
 source tests/server/postgres.sh
@@ -34,4 +36,7 @@ status=0
 run_ctest "tests (Release)" "$BUILD" || status=$?
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_ctest "tests (AddressSanitizer + UndefinedBehaviorSanitizer, unit)" "$BUILD_ASAN" -L unit || status=$?
+if [ -n "$BUILD_FUZZ" ]; then
+  JOBS=$JOBS bash scripts/run-fuzz.sh "$BUILD_FUZZ" || status=$?
+fi
 exit $status

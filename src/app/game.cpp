@@ -85,8 +85,10 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   }
   engine::Resources::Get().SetDataDir(options_.shippedDataDir);
   engine::Paths::SetDataDir(options_.dataDir);
+  // The data folder is the user's alone; files an older version left readable by others are
+  // narrowed to the user here, before anything reads or writes them.
   for (const std::string& dir : {options_.dataDir, engine::Paths::PersistentDataPath()})
-    if (auto st = engine::MakeDirs(dir); !st) Log::Error("data folder: " + st.error());
+    if (auto st = engine::MakePrivateFolder(dir); !st) Log::Error("data folder: " + st.error());
   engine::Preferences::Get().Open(options_.dataDir + "/prefs.json");
   LocalDataManager::SetLibraryName(options_.settings.saveLibraryName);
   RegisterGameContent(*world_);

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   }
 
   fw::engine::Log::SetEcho(true);
-  fw::engine::MakeDirs(dataDir);
+  // Private before the log file opens in it (the game's start narrows it again with the save folder).
+  if (auto st = fw::engine::MakePrivateFolder(dataDir); !st) fw::engine::Log::Error("data folder: " + st.error());
   fw::engine::Log::SetFile(dataDir + "/fernwick.log");
   fw::app::GameOptions options;
   options.shippedDataDir = fw::app::FindShippedDataDir(argv[0]);

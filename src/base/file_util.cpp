@@ -24,6 +24,18 @@ std::string FolderOf(const std::string& path) {
   return parent.empty() ? "." : parent;
 }
 
+std::atomic<WriteStepHook> stepHook{nullptr};
+
+void Reached(WriteStep step, const std::string& path) {
+  if (WriteStepHook hook = stepHook.load(std::memory_order_acquire)) hook(step, path);
+}
+
+// Gives an entry the mode `wanted` unless it has it already.
+bool Narrow(const std::string& path, mode_t mode, mode_t wanted) {
+  if ((mode & 07777) == wanted) return true;
+  return ::chmod(path.c_str(), wanted) == 0;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();
@@ -47,6 +59,7 @@ Status WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode,
 
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return WriteFailure(path, "create temporary file", errno);
+  Reached(WriteStep::kCreated, path);
 
   // From here on every failure removes the temporary file; the file at path is untouched.
   auto fail = [&](const char* step, int err, bool open) {
@@ -56,9 +69,12 @@ Status WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode,
   };
   if (exactMode && ::fchmod(fd, mode) != 0) return fail("set permissions", errno, true);
   if (!WriteAll(fd, bytes)) return fail("write", errno, true);
+  Reached(WriteStep::kWritten, path);
   if (::fsync(fd) != 0) return fail("flush", errno, true);
   if (::close(fd) != 0) return fail("close", errno, false);
+  Reached(WriteStep::kFlushed, path);
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", errno, false);
+  Reached(WriteStep::kRenamed, path);
 
   // The rename is durable only once the folder's entry is on disk.
   const std::string folder = FolderOf(path);
@@ -69,17 +85,56 @@ Status WriteAtomic(const std::string& path, std::string_view bytes, mode_t mode,
   ::close(dirFd);
   // Some file systems cannot flush a folder (EINVAL); the file itself is already written.
   if (synced != 0 && syncErr != EINVAL) return WriteFailure(path, "flush folder", syncErr);
+  Reached(WriteStep::kFolderFlushed, path);
   return Status::Ok();
 }
 
 }  // namespace
 
+const char* WriteStepName(WriteStep step) {
+  switch (step) {
+    case WriteStep::kCreated: return "created";
+    case WriteStep::kWritten: return "written";
+    case WriteStep::kFlushed: return "flushed";
+    case WriteStep::kRenamed: return "renamed";
+    case WriteStep::kFolderFlushed: return "folder flushed";
+  }
+  return "?";
+}
+
+void SetWriteStepHook(WriteStepHook hook) { stepHook.store(hook, std::memory_order_release); }
+
 Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
-  return WriteAtomic(path, bytes, 0666, false);  // the usual mode, narrowed by the umask
+  return WriteAtomic(path, bytes, kPrivateFileMode, true);
 }
 
 Status WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
   return WriteAtomic(path, bytes, static_cast<mode_t>(mode & 07777), true);
+}
+
+std::FILE* OpenPrivateForAppend(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 07700);
+  std::FILE* file = ::fdopen(fd, "a");
+  if (file == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return file;
+}
+
+Status AppendToFile(const std::string& path, std::string_view bytes) {
+  std::FILE* file = OpenPrivateForAppend(path);
+  if (file == nullptr) return Status::Fail("cannot append to " + path + ": " + ErrnoText(errno));
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const int writeErr = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed)
+    return Status::Fail("cannot append to " + path + ": " + ErrnoText(written ? errno : writeErr));
+  return Status::Ok();
 }
 
 Result<std::string> ReadFile(const std::string& path) {
@@ -115,6 +170,25 @@ Status MakeDirs(const std::string& path) {
   if (std::filesystem::is_directory(path, statusError)) return Status::Ok();
   if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
   return Status::Fail("cannot create folder " + path + ": " + ec.message());
+}
+
+Status MakePrivateFolder(const std::string& path) {
+  if (Status made = MakeDirs(path); !made) return made;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !Narrow(path, st.st_mode, kPrivateFolderMode))
+    return Status::Fail("cannot make folder " + path + " private: " + ErrnoText(errno));
+  std::error_code ec;
+  // The iterator does not follow links to folders; links to files are skipped below.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string entry = it->path().string();
+    if (::lstat(entry.c_str(), &st) != 0) continue;  // removed meanwhile
+    const bool ours = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);  // not links, sockets, ...
+    if (ours && !Narrow(entry, st.st_mode, st.st_mode & 07700))
+      return Status::Fail("cannot make " + entry + " private: " + ErrnoText(errno));
+  }
+  if (ec) return Status::Fail("cannot make folder " + path + " private: " + ec.message());
+  return Status::Ok();
 }
 
 }  // namespace fw::engine

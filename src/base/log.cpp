@@ -6,6 +6,8 @@
 #include <deque>
 #include <mutex>
 
+#include "base/file_util.h"
+
 namespace fw::engine {
 namespace {
 
@@ -78,7 +80,7 @@ void Log::SetFile(const std::string& path) {
     s.file = nullptr;
   }
   if (path.empty()) return;
-  s.file = std::fopen(path.c_str(), "ae");
+  s.file = OpenPrivateForAppend(path);  // the log names the player's files and ids: the user's alone
   if (s.file == nullptr) {
     // The log cannot report through the file it failed to open; the line still reaches the
     // capture buffer and stderr.

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <deque>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "base/file_util.h"
 #include "base/log.h"
 
 namespace fw {
@@ -38,9 +38,7 @@ void FileAnalytics::LogEvent(const std::string& name, const Params& params) {
   for (const auto& [k, v] : params) line["params"][k] = v;
   // Texts that are not UTF-8 are replaced rather than thrown over.
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::ofstream out(path_, std::ios::app);
-  if (out) out << text << '\n';
-  if (!out && !failedOnce_) {
+  if (!engine::AppendToFile(path_, text + "\n") && !failedOnce_) {
     failedOnce_ = true;  // said once; the game goes on without its analytics
     engine::Log::Warning("analytics: cannot write " + path_);
   }

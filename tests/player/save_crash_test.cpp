@@ -1,7 +1,10 @@
 // Crash safety of the save files: a child process saves in a loop through the real writer and is
-// killed with SIGKILL at random moments; after every kill each save file and each backup must
-// read, hold one whole save of the child, and the files together must show a point in the
-// sequence of writes (the writer keeps the order of the saves).
+// killed with SIGKILL; after every kill each save file and each backup must read, hold one whole
+// save of the child, and the files together must show a point in the sequence of writes (the
+// writer keeps the order of the saves). Most kills land inside the write of one file: the child's
+// writer pauses after a chosen step (temporary file created, written, flushed, renamed, folder
+// flushed) of its n-th write, and the parent kills it there, so every run covers every step
+// however loaded the machine is; the others come at random moments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,12 +14,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
 
+#include "base/file_util.h"
 #include "player/player_state.h"
 #include "save_files_fixture.h"
 
@@ -38,11 +44,30 @@ void SetRound(PlayerState& p, int64_t c) {
   p.lastWatchAdTime = std::to_string(636188256000000000 + c);
 }
 
+// Where the child's writer pauses: after step `step` of the write numbered `skip` (from 0) that
+// reaches that step; then it says so on `fd` and waits for the kill. step -1: never.
+struct PausePlan {
+  int step = -1;
+  int skip = 0;
+  int fd = -1;
+};
+PausePlan pausePlan;  // the child's, set after the fork
+std::atomic<int> pauseCount{0};
+
+void PauseAtPlannedStep(engine::WriteStep step, const std::string&) {
+  if (static_cast<int>(step) != pausePlan.step || pauseCount.fetch_add(1) != pausePlan.skip) return;
+  if (::write(pausePlan.fd, "p", 1) != 1) ::_exit(6);
+  for (;;) ::pause();  // the parent's SIGKILL ends the process here
+}
+
 // The child: saves round after round, as the game does (each round writes basket, player,
 // adventure, then shop, player, then ads, player). It starts again from the round of the basket
 // file, the first file of a round, so each file's round only grows. Killed by the parent.
-[[noreturn]] void SaveRounds(int readyFd) {
+[[noreturn]] void SaveRounds(int readyFd, PausePlan plan) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  pausePlan = plan;
+  pausePlan.fd = readyFd;
+  if (plan.step >= 0) engine::SetWriteStepHook(&PauseAtPlannedStep);
   int64_t c = 1;
   if (engine::FileExists(LocalDataManager::basketDataPath())) {
     auto basket = LocalDataManager::LoadData<LocalBasketData>(LocalDataManager::basketDataPath());
@@ -132,15 +157,27 @@ TEST_F(SaveCrashTest, EverySaveFileSurvivesAKillAtAnyMoment) {
   if (threads > 1) GTEST_SKIP() << "under ThreadSanitizer only in a process without other threads";
 #endif
   constexpr int kKills = 300;
-  // A safety stop for a very slow machine; the files are checked after every kill either way.
+  // Kill k pauses the writer at step k % 6 of the write; the sixth kind of kill comes at a random
+  // moment instead.
+  constexpr int kKinds = engine::kWriteSteps + 1;
+  // A safety stop for a very slow machine, once every kind of kill has happened; the files are
+  // checked after every kill either way.
   const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   std::mt19937 random(20260301);
   std::uniform_int_distribution<int> delayMicros(0, 10'000);
+  // A round writes seven files (fewer when writes of one file coalesce): pausing in one of the
+  // first 14 writes lands in every file of a round, and the child's rounds start where the killed
+  // one's ended, so the rounds on disk move on.
+  std::uniform_int_distribution<int> pauseAfter(0, 13);
 
   Rounds last;
   int kills = 0, betweenFiles = 0;
+  std::array<int, kKinds> killsOfKind{};
   size_t mostStray = 0;
-  for (; kills < kKills && std::chrono::steady_clock::now() < stop; ++kills) {
+  for (; kills < kKills && (kills < kKinds || std::chrono::steady_clock::now() < stop); ++kills) {
+    const int kind = kills % kKinds;
+    const bool atStep = kind < engine::kWriteSteps;
+    const PausePlan plan{atStep ? kind : -1, atStep ? pauseAfter(random) : 0, -1};
     int ready[2];
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
     LocalDataManager::Flush();  // this process's writer is idle while it forks
@@ -148,19 +185,25 @@ TEST_F(SaveCrashTest, EverySaveFileSurvivesAKillAtAnyMoment) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(ready[0]);
-      SaveRounds(ready[1]);
+      SaveRounds(ready[1], plan);
     }
     ::close(ready[1]);
-    // The child says when its first round is queued; a child that dies or hangs before fails.
-    pollfd wait{ready[0], POLLIN, 0};
-    char byte = 0;
-    const bool started = ::poll(&wait, 1, 10'000) == 1 && ::read(ready[0], &byte, 1) == 1;
+    // The child says when its first round is queued ('r') and when its writer has paused ('p'); a
+    // child that dies or hangs before fails.
+    bool started = false;
+    for (char byte = 0; !started;) {
+      pollfd wait{ready[0], POLLIN, 0};
+      if (::poll(&wait, 1, 10'000) != 1 || ::read(ready[0], &byte, 1) != 1) break;
+      started = byte == (atStep ? 'p' : 'r');
+    }
     ::close(ready[0]);
-    if (started) ::usleep(static_cast<useconds_t>(delayMicros(random)));
+    if (started && !atStep) ::usleep(static_cast<useconds_t>(delayMicros(random)));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(started) << "the saving child did not start (status " << status << ")";
+    ASSERT_TRUE(started) << "the saving child did not " << (atStep ? "pause" : "start") << " (status " << status
+                         << ")";
+    ++killsOfKind[kind];
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
     const Rounds now = CheckAll();
@@ -184,12 +227,20 @@ TEST_F(SaveCrashTest, EverySaveFileSurvivesAKillAtAnyMoment) {
     // At most one stray file per save file: each is removed before that file is written again.
     mostStray = std::max(mostStray, StrayFiles());
     EXPECT_LE(StrayFiles(), 5u);
+    // A kill before the rename leaves the temporary file it was writing.
+    if (atStep && kind < static_cast<int>(engine::WriteStep::kRenamed)) {
+      EXPECT_GE(StrayFiles(), 1u) << "after a kill once the temporary file was "
+                                  << engine::WriteStepName(static_cast<engine::WriteStep>(kind));
+    }
     last = now;
   }
-  std::cout << "[ crashes  ] " << kills << " kills, " << betweenFiles
-            << " of them between the files of a round; last round on disk " << last.basket << "; at most "
-            << mostStray << " stray files\n";
-  ASSERT_GT(kills, 0);
+  std::cout << "[ crashes  ] " << kills << " kills:";
+  for (int k = 0; k < engine::kWriteSteps; ++k)
+    std::cout << " " << killsOfKind[k] << " after \"" << engine::WriteStepName(static_cast<engine::WriteStep>(k)) << "\",";
+  std::cout << " " << killsOfKind[engine::kWriteSteps] << " at random moments; " << betweenFiles
+            << " between the files of a round; last round on disk " << last.basket << "; at most " << mostStray
+            << " stray files\n";
+  for (int k = 0; k < kKinds; ++k) EXPECT_GT(killsOfKind[k], 0) << "kind " << k;
   ASSERT_GT(last.basket, 0) << "no round reached the disk";
 
   // The next start reads all five files, and the next save clears the strays of the killed ones.

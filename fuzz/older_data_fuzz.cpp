@@ -1,0 +1,54 @@
+// Fuzzes the records an older version kept in its preferences: the JSON player record, the JSON
+// event-box record and the basket text. A record that does not parse changes nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/design_tables.h"
+#include "core/game_manager.h"
+#include "engine/resources.h"
+#include "fuzz_support.h"
+#include "player/older_data.h"
+#include "player/player_state.h"
+
+using fw::fuzz::Require;
+
+namespace {
+
+// The state's fields the older record may set, as one comparable text.
+std::string Digest(const fw::PlayerState& p) {
+  return std::to_string(p.gold) + "|" + std::to_string(p.leaf) + "|" + std::to_string(p.makepuff) + "|" +
+         std::to_string(p.treePuffCount) + "|" + std::to_string(p.basketcap) + "|" + p.lastWatchAdTime + "|" +
+         p.SavePuffBookInfo() + "|" + p.SaveBasketPuffInfo().value_or("-");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const fw::fuzz::ForgetLogAfterInput forgetLog;
+  static const bool ready = [] {
+    // As the game's start does: the shipped tables, and the game manager's player.
+    fw::engine::Resources::Get().SetDataDir(FW_SOURCE_DATA_DIR);
+    fw::GameManager::SetPlayerMaker([] { return std::make_shared<fw::PlayerState>(); });
+    return true;
+  }();
+  (void)ready;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+
+  fw::PlayerState player;
+  const std::string before = Digest(player);
+  if (!fw::ApplyOlderPlayerData(text, player))
+    Require(Digest(player) == before, "a player record that does not parse changes nothing");
+
+  fw::EventData event;
+  const fw::EventData fresh = event;
+  if (!fw::ApplyOlderEventData(text, event))
+    Require(event.openCount == fresh.openCount && event.lastOpenEventBoxTime == fresh.lastOpenEventBoxTime,
+            "an event record that does not parse changes nothing");
+
+  const size_t puffs = player.BasketPuff.size();
+  fw::ApplyOlderBasketText(text, player);
+  Require(player.BasketPuff.size() >= puffs, "an older basket is appended");
+  return 0;
+}
