@@ -3,6 +3,7 @@
 // pictures, and one whole auto-merge pass over 500 Puffs (its merges 0.2 s apart; the frames in
 // between run the board as the game does).
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,7 +20,6 @@
 #include "engine/preferences.h"
 #include "engine/render/camera.h"
 #include "engine/render/render_setup.h"
-#include "engine/render/sprite_store.h"
 #include "engine/render/ui_renderer.h"
 #include "player/player_state.h"
 
@@ -95,13 +95,17 @@ void BM_BasketPlainSdlFrame(benchmark::State& state) {
   Board board(count, true);
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  auto& store = engine::render::SpriteStore::Get();
+  const std::string sprites = app::FindAssetsDir() + "/sprites/";
   auto texture = [&](const std::string& name, int w, int h, SDL_BlendMode blend) -> SDL_Texture* {
-    SDL_Surface* src = store.Surface(name);
+    SDL_Surface* loaded = IMG_Load((sprites + name + ".png").c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* src = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
     if (!src) return nullptr;
     SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
     SDL_BlitScaled(src, nullptr, sized, nullptr);
+    SDL_FreeSurface(src);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, sized);
     SDL_FreeSurface(sized);
     if (t) SDL_SetTextureBlendMode(t, blend);
