@@ -474,6 +474,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
   }
   Flush();
   SDL_RenderSetClipRect(r_, nullptr);
+  stats_.sizedPictures = static_cast<int>(sized_.size());
   return stats_;
 }
 

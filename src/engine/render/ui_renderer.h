@@ -44,6 +44,7 @@ class UIRenderer {
     int widgets = 0;    // widgets drawn
     int batches = 0;    // calls to the renderer
     int triangles = 0;
+    int sizedPictures = 0;  // sprites kept made at their size on the screen
   };
 
   Color clearColor{0, 0, 0, 1};
