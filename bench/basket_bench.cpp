@@ -1,10 +1,15 @@
-// The basket board under load: a frame with 50 and with 500 Puffs wandering and touching (the
-// simulation alone, and drawn with the software renderer), and one whole auto-merge pass over 500
-// Puffs (its merges 0.2 s apart; the frames in between run the board as the game does).
+// The basket board under load: a frame with 50, 500 and 2,000 Puffs wandering and touching (the
+// simulation alone, and drawn with the software renderer), beside a plain SDL frame of the same
+// pictures, and one whole auto-merge pass over 500 Puffs (its merges 0.2 s apart; the frames in
+// between run the board as the game does).
 #include <SDL.h>
+#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "app/game.h"
@@ -73,7 +78,67 @@ void BM_BasketFrame(benchmark::State& state) {
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_BasketFrame)->Args({0, 1})->Args({50, 0})->Args({500, 0})->Args({50, 1})->Args({500, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BasketFrame)
+    ->Args({0, 1})
+    ->Args({50, 0})
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({50, 1})
+    ->Args({500, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The anchor for the drawn frame: what SDL's software renderer alone pays for the same pictures,
+// drawn the plainest way: the background copied over the whole target, then each Puff's picture
+// (made once at the size it is shown) copied with blending to where the board shows it.
+void BM_BasketPlainSdlFrame(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Board board(count, true);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  const std::string sprites = app::FindAssetsDir() + "/sprites/";
+  auto texture = [&](const std::string& name, int w, int h, SDL_BlendMode blend) -> SDL_Texture* {
+    SDL_Surface* loaded = IMG_Load((sprites + name + ".png").c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* src = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!src) return nullptr;
+    SDL_Surface* sized = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(src, nullptr, sized, nullptr);
+    SDL_FreeSurface(src);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, sized);
+    SDL_FreeSurface(sized);
+    if (t) SDL_SetTextureBlendMode(t, blend);
+    return t;
+  };
+  std::vector<SDL_Texture*> made;
+  SDL_Texture* background = texture("bg_basket", 540, 960, SDL_BLENDMODE_NONE);
+  made.push_back(background);
+  std::map<std::string, SDL_Texture*> pictures;
+  std::vector<std::pair<SDL_Texture*, SDL_Rect>> draws;
+  for (BoardPuff* puff : Scene_Basket::Get()->Creatures()) {
+    if (!puff->sprite_char) continue;
+    const int w = static_cast<int>(puff->sprite_char->width), h = static_cast<int>(puff->sprite_char->height);
+    SDL_Texture*& t = pictures[puff->sprite_char->spriteName];
+    if (!t) made.push_back(t = texture(puff->sprite_char->spriteName, w, h, SDL_BLENDMODE_BLEND));
+    const engine::Vec3 at = puff->sprite_char->gameObject().position();
+    draws.push_back({t, SDL_Rect{static_cast<int>(at.x) - w / 2, 960 - static_cast<int>(at.y) - h / 2, w, h}});
+  }
+  for (auto _ : state) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, background, nullptr, nullptr);
+    for (const auto& [t, rect] : draws) SDL_RenderCopy(renderer, t, nullptr, &rect);
+    SDL_RenderFlush(renderer);
+    benchmark::DoNotOptimize(surface->pixels);
+  }
+  state.counters["pictures"] = static_cast<double>(draws.size());
+  for (SDL_Texture* t : made)
+    if (t) SDL_DestroyTexture(t);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_BasketPlainSdlFrame)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void BM_AutoMergePass500(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,4 +1,5 @@
-// One drawn frame at 540 x 960 with the software renderer: 200 sprites and 50 labels.
+// One drawn frame at 540 x 960 with the software renderer: 200 sprites and 50 labels; beside it
+// the anchor, a plain SDL frame of the same 200 pictures after a full-screen copy.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/render/camera.h"
 #include "engine/render/render_setup.h"
@@ -117,5 +119,39 @@ void BM_RenderFrameChangingLabels(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderFrameChangingLabels)->Unit(benchmark::kMillisecond);
+
+// What SDL's software renderer alone pays: an opaque picture copied over the whole target, then
+// the 200 pictures of the scene above copied with blending at their own size and place.
+void BM_PlainSdlFrame(benchmark::State& state) {
+  Scene scene;
+  Target target;
+  SDL_Surface* full = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(full, nullptr, SDL_MapRGBA(full->format, 30, 60, 90, 255));
+  SDL_Texture* background = SDL_CreateTextureFromSurface(target.renderer, full);
+  SDL_FreeSurface(full);
+  SDL_SetTextureBlendMode(background, SDL_BLENDMODE_NONE);
+  std::vector<SDL_Texture*> pictures;
+  for (int i = 0; i < 4; ++i) {
+    SDL_Surface* s = IMG_Load((BenchAssets() + "/sprites/pic" + std::to_string(i) + ".png").c_str());
+    pictures.push_back(s ? SDL_CreateTextureFromSurface(target.renderer, s) : nullptr);
+    if (pictures.back()) SDL_SetTextureBlendMode(pictures.back(), SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(s);
+  }
+  for (auto _ : state) {
+    SDL_SetRenderDrawColor(target.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(target.renderer);
+    SDL_RenderCopy(target.renderer, background, nullptr, nullptr);
+    for (int i = 0; i < 200; ++i) {
+      const SDL_Rect at{(i * 37) % 540 - 32, 960 - (i * 53) % 960 - 32, 64, 64};
+      SDL_RenderCopy(target.renderer, pictures[static_cast<size_t>(i % 4)], nullptr, &at);
+    }
+    SDL_RenderFlush(target.renderer);
+    benchmark::DoNotOptimize(target.surface->pixels);
+  }
+  for (SDL_Texture* t : pictures)
+    if (t) SDL_DestroyTexture(t);
+  SDL_DestroyTexture(background);
+}
+BENCHMARK(BM_PlainSdlFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

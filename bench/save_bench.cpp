@@ -1,6 +1,6 @@
 // The cost of a save: SaveGameInfo (basket, player and adventure files) until all three are
-// durably on disk, what the game thread pays for it (encoding and queueing), and the start from
-// the five files. The basket saves this way every 5 seconds.
+// durably on disk, what the game thread pays for it (the records copied and handed over), the
+// encoding alone, and the start from the five files. The basket saves this way every 5 seconds.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,8 +75,8 @@ void BM_SaveGameInfoUntilOnDisk(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveGameInfoUntilOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What the game thread pays: the three records built and encoded, the bytes queued. The writer's
-// disk work is waited for outside the timing.
+// What the game thread pays: the three records built and handed to the writer, which encodes
+// them on its own thread. The writer's work is waited for outside the timing.
 void BM_SaveGameInfoOnTheGameThread(benchmark::State& state) {
   BenchDataDir dir;
   if (!dir.ok()) return state.SkipWithError("no temporary folder");

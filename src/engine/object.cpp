@@ -1,12 +1,21 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/behaviour.h"
 #include "engine/transform.h"
 #include "engine/world.h"
 
 namespace fw::engine {
+
+namespace {
+std::atomic<uint64_t> gHierarchyGeneration{1};
+void HierarchyChanged() { gHierarchyGeneration.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+uint64_t GameObject::hierarchyGeneration() { return gHierarchyGeneration.load(std::memory_order_relaxed); }
+
 
 GameObject::GameObject(std::string n, World* world) : name(std::move(n)), world_(world) {}
 
@@ -83,6 +92,7 @@ void GameObject::SetParent(GameObject* newParent) {
   for (GameObject* p = newParent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
   std::shared_ptr<GameObject> self = shared_from_this();
+  HierarchyChanged();
   const bool was = activeInHierarchy();
   if (parent_) {
     auto& sib = parent_->children_;
@@ -111,6 +121,7 @@ GameObject* GameObject::FindChild(const std::string& childName) const {
 }
 
 void GameObject::Attach(std::shared_ptr<Component> c) {
+  HierarchyChanged();
   c->owner_ = this;
   components_.push_back(c);
   if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && world_) world_->Register(*b);
@@ -123,6 +134,7 @@ void GameObject::Destroy() {
 }
 
 void GameObject::MarkRemoved() {
+  HierarchyChanged();
   removed_ = true;
   for (auto& c : children_) c->MarkRemoved();
 }

@@ -2,6 +2,7 @@
 // Scene objects and their components. A scene is a tree of named objects with a local transform, an
 // active flag, a tag and components. Objects and components are owned by their parent object;
 // everything else holds a Ref, which reads as empty once the object has been destroyed.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -139,6 +140,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   // Depth-first search by name: this object first, then each child with its whole subtree.
   GameObject* Search(const std::string& objectName);
+
+  // Bumped whenever any object gains a component, changes its parent or is removed, so what was
+  // looked up along the parents (a collider's body) can be kept until the next change.
+  static uint64_t hierarchyGeneration();
 
  private:
   friend class World;

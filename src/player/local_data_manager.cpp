@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <type_traits>
 
@@ -104,6 +105,15 @@ std::string RecordText() {
   return RecordClassName<T>();
 }
 
+// Hands the record to the writer, which encodes it just before it writes the file: the game
+// thread pays for the copy of the record only.
+template <class T>
+void Queue(T record, const std::string& path) {
+  auto kept = std::make_shared<const T>(std::move(record));
+  Writer().WriteEncoded(
+      path, [kept, library = LibraryName()] { return Encode(*kept, library); }, &Readable<T>);
+}
+
 // Renames a file that cannot be read to "<path>.corrupt-<n>", the first n not taken.
 void MoveAside(const std::string& path, const std::string& why) {
   for (int n = 1; n < 10'000; ++n) {
@@ -186,7 +196,7 @@ void LocalDataManager::SaveData(const T& record, const std::string& path) {
     Log::Error(RecordText<T>() + " not saved: no data folder is set");
     return;
   }
-  Writer().Write(path, Encode(record, LibraryName()), &Readable<T>);
+  Queue(record, path);
 }
 
 template <class T>
@@ -370,12 +380,13 @@ void LocalDataManager::Save(const PlayerState& state, std::initializer_list<Save
       told = true;
       continue;
     }
+    LogWriteErrors();
     switch (f) {
-      case SaveFile::Player: SaveData(MakeLocalPlayerData(state), path); break;
-      case SaveFile::Shop: SaveData(MakeLocalShopData(state), path); break;
-      case SaveFile::Basket: SaveData(MakeLocalBasketData(state), path); break;
-      case SaveFile::Adventure: SaveData(MakeLocalAdventureData(state), path); break;
-      case SaveFile::Ads: SaveData(MakeLocalAdsData(state), path); break;
+      case SaveFile::Player: Queue(MakeLocalPlayerData(state), path); break;
+      case SaveFile::Shop: Queue(MakeLocalShopData(state), path); break;
+      case SaveFile::Basket: Queue(MakeLocalBasketData(state), path); break;
+      case SaveFile::Adventure: Queue(MakeLocalAdventureData(state), path); break;
+      case SaveFile::Ads: Queue(MakeLocalAdsData(state), path); break;
     }
   }
 }

@@ -7,8 +7,8 @@
 // beside that directory; earlier installations keep their files there. The paths are computed
 // when first used once the data folder is set, and again when the data folder changes.
 //
-// Writing. A record is encoded on the calling thread and handed to one background writer, which
-// writes the files in the order of the calls; each file keeps its previous good save as
+// Writing. A copy of the record is handed to one background writer, which encodes it and writes
+// the files in the order of the calls; each file keeps its previous good save as
 // "<path>.bak" and is replaced atomically (the sequence and why a crash cannot lose a save are in
 // save_writer.h). `Flush` waits until everything queued is on disk: the game calls it before it
 // quits, and every read below flushes first, so a read always sees the latest save. A failed

@@ -1,6 +1,8 @@
 #include "player/save_writer.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -115,17 +117,31 @@ SaveWriter::~SaveWriter() {
 }
 
 void SaveWriter::Write(std::string path, std::string bytes, RecordCheck isGood) {
+  Queue(Job{0, std::move(path), std::move(bytes), nullptr, isGood});
+}
+
+void SaveWriter::WriteEncoded(std::string path, std::function<std::string()> encode, RecordCheck isGood) {
+  Queue(Job{0, std::move(path), std::string(), std::move(encode), isGood});
+}
+
+void SaveWriter::Queue(Job job) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!queue_.empty() && queue_.back().path == path) {
+    if (!queue_.empty() && queue_.back().path == job.path) {
       // Not started yet: the thread takes a job out of the queue before it writes it.
-      queue_.back().bytes = std::move(bytes);
-      queue_.back().isGood = isGood;
-      queue_.back().seq = ++queued_;
+      Job& last = queue_.back();
+      last.bytes = std::move(job.bytes);
+      last.encode = std::move(job.encode);
+      last.isGood = job.isGood;
+      last.seq = ++queued_;
       return;
     }
     progress_.wait(lock, [&] { return queue_.size() < kMaxQueued; });
-    queue_.push_back(Job{++queued_, std::move(path), std::move(bytes), isGood});
+    job.seq = ++queued_;
+    queue_.push_back(std::move(job));
+    // One wake-up per sleep: the files of one save are handed over together.
+    if (wakeSent_) return;
+    wakeSent_ = true;
   }
   workReady_.notify_one();
 }
@@ -149,8 +165,14 @@ std::vector<std::string> SaveWriter::TakeErrors() {
 }
 
 void SaveWriter::Loop() {
+#ifdef __linux__
+  // A batch thread is not run ahead of the game thread when a hand-off wakes it.
+  const sched_param batch{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    if (queue_.empty()) wakeSent_ = false;  // going to sleep: the next hand-off wakes it
     workReady_.wait(lock, [&] { return stop_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping, and everything is written
     Job job = std::move(queue_.front());
@@ -158,8 +180,18 @@ void SaveWriter::Loop() {
     lock.unlock();
     progress_.notify_all();  // room in the queue
 
-    if (cleaned_.insert(job.path).second) RemoveStrayFiles(job.path);
-    const engine::Status st = WriteSaveFile(job.path, job.bytes, job.isGood);
+    engine::Status st = engine::Status::Ok();
+    if (job.encode) {
+      try {
+        job.bytes = job.encode();
+      } catch (const std::exception& e) {
+        st = engine::Status::Fail("cannot write " + job.path + " (encode): " + e.what());
+      }
+    }
+    if (st) {
+      if (cleaned_.insert(job.path).second) RemoveStrayFiles(job.path);
+      st = WriteSaveFile(job.path, job.bytes, job.isGood);
+    }
 
     lock.lock();
     done_ = job.seq;

@@ -1,6 +1,9 @@
 #pragma once
 // Writes save files on one background thread, in the order they were handed over, so the game
-// thread only encodes (a durable write costs a flush of the file and one of its folder).
+// thread only hands over a copy of the record (a durable write costs a flush of the file and one
+// of its folder; the record is encoded on the writer's thread too). The writer runs as a batch
+// thread: woken by a hand-off it does not take the core from the game thread, and does its work
+// while the game thread waits for its next frame.
 //
 // One save file F is written in two steps:
 //   1. Backup. When F exists and holds a readable record, it is hard-linked as "F.bak-link-<pid>"
@@ -18,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -53,6 +57,9 @@ class SaveWriter {
   // has not started yet is replaced (the latest bytes win; the order of the other writes stays).
   // Waits while the queue is very long, so a disk that stalls cannot grow it without bound.
   void Write(std::string path, std::string bytes, RecordCheck isGood);
+  // The same with the bytes made on the writer's thread, by `encode`, just before the write. A
+  // failing encode is reported like a failing write and leaves the file as it was.
+  void WriteEncoded(std::string path, std::function<std::string()> encode, RecordCheck isGood);
   // Waits until everything queued before the call is on disk. Fails with the errors of the
   // writes that failed since the previous Flush.
   engine::Status Flush();
@@ -64,8 +71,10 @@ class SaveWriter {
     uint64_t seq = 0;
     std::string path;
     std::string bytes;
+    std::function<std::string()> encode;  // when set, makes the bytes
     RecordCheck isGood = nullptr;
   };
+  void Queue(Job job);
   void Loop();
 
   std::mutex mutex_;
@@ -75,6 +84,7 @@ class SaveWriter {
   uint64_t queued_ = 0;  // seq of the newest queued job
   uint64_t done_ = 0;    // seq of the newest finished job
   bool stop_ = false;
+  bool wakeSent_ = false;  // a hand-off has woken the thread since it last went to sleep
   std::vector<std::string> errors_;         // not yet handed out by TakeErrors
   std::vector<std::string> flushErrors_;    // not yet reported by Flush
   std::unordered_set<std::string> cleaned_;  // paths cleared of stray files (writer thread only)

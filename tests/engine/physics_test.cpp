@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,85 @@ TEST_F(PhysicsTest, KinematicTriggersThatLayStillStillMeetWhenMoved) {
   Steps(1);
   EXPECT_EQ(a.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"b"});
   EXPECT_EQ(b.GetComponent<ContactLog>()->triggers, std::vector<std::string>{"a"});
+}
+
+TEST_F(PhysicsTest, KinematicTriggerPairsBeginOncePerOverlap) {
+  // Each row moves or changes b, then steps; the begins that a and b see in that step.
+  GameObject& a = Box("a", {100, 100}, {60, 60}, true, BodyType::Kinematic);
+  GameObject& b = Box("b", {130, 100}, {60, 60}, true, BodyType::Kinematic);
+  auto& logA = *a.GetComponent<ContactLog>();
+  auto& logB = *b.GetComponent<ContactLog>();
+  struct Row {
+    const char* what;
+    float bx;       // b's new x (its old one: no move)
+    float bSize;    // b's new collider size (0: unchanged)
+    size_t begins;  // begins each side sees
+  };
+  const Row rows[] = {
+      {"built overlapping", 130, 0, 1},
+      {"resting", 130, 0, 0},
+      {"moved within the overlap", 140, 0, 0},
+      {"moved apart", 300, 0, 0},
+      {"moved apart further", 310, 0, 0},
+      {"moved back", 120, 0, 1},
+      {"collider rebuilt larger", 120, 80, 1},
+      {"grown apart object moved far", 500, 0, 0},
+      {"just touching again", 169.f, 0, 1},
+  };
+  bool first = true;
+  for (const Row& r : rows) {
+    logA.triggers.clear();
+    logB.triggers.clear();
+    if (!first) {
+      b.localPosition.x = r.bx;
+      if (r.bSize > 0) b.GetComponent<BoxCollider2D>()->SetSize({r.bSize, r.bSize});
+    }
+    first = false;
+    Steps(1);
+    EXPECT_EQ(logA.triggers.size(), r.begins) << r.what;
+    EXPECT_EQ(logB.triggers.size(), r.begins) << r.what;
+  }
+
+  // A partner that is gone leaves nothing behind: the next move meets only what is there.
+  b.Destroy();
+  Steps(1);
+  logA.triggers.clear();
+  a.localPosition.x = 160;
+  Steps(1);
+  EXPECT_TRUE(logA.triggers.empty());
+  Box("c", {170, 100}, {20, 20}, true, BodyType::Kinematic);
+  Steps(1);
+  EXPECT_EQ(logA.triggers, std::vector<std::string>{"c"});
+}
+
+TEST_F(PhysicsTest, KinematicTriggersStillMeetOtherKindsOfColliders) {
+  GameObject& a = Box("a", {100, 100}, {60, 60}, true, BodyType::Kinematic);
+  Box("solid", {120, 100}, {20, 20}, false, BodyType::Kinematic);
+  Box("pickup", {80, 100}, {20, 20}, true, std::nullopt);
+  Steps(2);
+  auto seen = a.GetComponent<ContactLog>()->triggers;
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"pickup", "solid"}));
+}
+
+TEST_F(PhysicsTest, TheAttachedBodyFollowsNewComponentsAndParents) {
+  GameObject& holder = world.CreateObject("holder");
+  GameObject& other = world.CreateObject("other");
+  auto& otherBody = other.AddComponent<Rigidbody2D>();
+  GameObject& child = holder.AddChild("child");
+  auto& c = child.AddComponent<BoxCollider2D>();
+  EXPECT_EQ(c.attachedRigidbody(), nullptr);
+  auto& holderBody = holder.AddComponent<Rigidbody2D>();
+  EXPECT_EQ(c.attachedRigidbody(), &holderBody);
+  child.SetParent(&other);
+  EXPECT_EQ(c.attachedRigidbody(), &otherBody);
+  auto& own = child.AddComponent<Rigidbody2D>();
+  EXPECT_EQ(c.attachedRigidbody(), &own);
+  GameObject& loose = world.CreateObject("loose");
+  auto& looseCollider = loose.AddComponent<CircleCollider2D>();
+  EXPECT_EQ(looseCollider.attachedRigidbody(), nullptr);
+  loose.SetParent(&holder);
+  EXPECT_EQ(looseCollider.attachedRigidbody(), &holderBody);
 }
 
 TEST_F(PhysicsTest, ABodyThatNeverSleepsMeetsCollidersMovedIntoIt) {

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/render/render_setup.h"
 #include "engine/render/screenshot.h"
 #include "engine/render/sprite_store.h"
+#include "engine/render/ui_renderer.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/ui/ui_sprite.h"
@@ -180,6 +182,81 @@ TEST_F(RenderTest, AFilledSpriteShowsOnlyItsFill) {
   SDL_Surface* out = Draw();
   EXPECT_TRUE(At(out, Px(70), Py(200), kRed));
   EXPECT_TRUE(At(out, Px(90), Py(200), kBlack));
+}
+
+// Draws frames with one renderer kept, as the game does.
+struct KeptRenderer {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  render::UIRenderer ui{renderer};
+  ~KeptRenderer() {
+    ui.DropTextures();
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
+  render::UIRenderer::Stats Draw(World& world) { return ui.Draw(world, render::ViewCamera(540, 960)); }
+};
+
+TEST_F(RenderTest, SpritesMadeAtTheirSizeLookAsDrawnDirectly) {
+  // A 16 x 16 picture: its left half opaque red, its right half half-transparent blue.
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(pic, nullptr, SDL_MapRGBA(pic->format, 255, 0, 0, 255));
+  SDL_Rect right{8, 0, 8, 16};
+  SDL_FillRect(pic, &right, SDL_MapRGBA(pic->format, 0, 0, 255, 128));
+  ASSERT_EQ(IMG_SavePNG(pic, (dir.path() + "/sprites/halves.png").c_str()), 0);
+  SDL_FreeSurface(pic);
+  GameObject& p = Panel("p", 0);
+  Sprite(p, "", 270, 480, 540, 960, {0, 1, 0, 1}).depth = 0;  // green ground
+  UISprite& s = Sprite(p, "halves", 100, 200, 40, 40);
+  s.depth = 1;
+  KeptRenderer target;
+  // Each row: what changes before the frame, then the colours at the left and right halves.
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    Rgb left, right;
+  };
+  const Row rows[] = {
+      {"first frame", [] {}, kRed, {0, 127, 128}},
+      {"the same again", [] {}, kRed, {0, 127, 128}},
+      {"tinted", [&] { s.color = {0.5f, 1, 1, 1}; }, {128, 0, 0}, {0, 127, 128}},
+      {"half faded", [&] { s.color = {1, 1, 1, 0.5f}; }, {128, 128, 0}, {0, 191, 64}},
+      {"larger", [&] { s.color = {1, 1, 1, 1}; s.width = s.height = 60; }, kRed, {0, 127, 128}},
+  };
+  for (const Row& r : rows) {
+    r.change();
+    target.Draw(world);
+    const int half = static_cast<int>(s.width / 4);
+    EXPECT_TRUE(At(target.surface, Px(100 - static_cast<float>(half)), Py(200), r.left)) << r.what;
+    EXPECT_TRUE(At(target.surface, Px(100 + static_cast<float>(half)), Py(200), r.right)) << r.what;
+    EXPECT_TRUE(At(target.surface, Px(100), Py(200 + s.height / 2 + 2), kGreen)) << r.what;
+  }
+
+  // A size that changes in every frame (a tweened scale) keeps no more than the last two.
+  render::UIRenderer::Stats stats;
+  for (int i = 0; i < 20; ++i) {
+    s.width = s.height = 40.f + static_cast<float>(i);
+    stats = target.Draw(world);
+  }
+  EXPECT_LE(stats.sizedPictures, 3);
+}
+
+TEST_F(RenderTest, ASlicedSpriteWithoutItsCentreShowsWhatLiesUnderIt) {
+  GameObject& p = Panel("p", 0);
+  Sprite(p, "", 270, 480, 540, 960, {0, 0, 1, 1}).depth = 0;  // blue ground
+  UISprite& frame = Sprite(p, "red", 200, 300, 200, 100);
+  frame.depth = 1;
+  frame.type = UISprite::Type::Sliced;
+  frame.border = {4, 4, 4, 4};
+  frame.fillCenter = false;
+  KeptRenderer target;
+  for (int i = 0; i < 2; ++i) {  // made, then copied
+    target.Draw(world);
+    EXPECT_TRUE(At(target.surface, Px(200), Py(300), kBlue)) << "frame " << i;
+    EXPECT_TRUE(At(target.surface, Px(102), Py(300), kRed)) << "frame " << i;
+    EXPECT_TRUE(At(target.surface, Px(200), Py(348), kRed)) << "frame " << i;
+    EXPECT_TRUE(At(target.surface, Px(90), Py(300), kBlue)) << "frame " << i;
+  }
 }
 
 TEST_F(RenderTest, AMissingSpriteDrawsAPlaceholderAndIsReportedOnce) {

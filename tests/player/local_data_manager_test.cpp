@@ -13,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "player/player_state.h"
 #include "player/player_fields_sample.h"
 #include "player/player_state_local.h"
+#include "player/save_writer.h"
 #include "save_files_fixture.h"
 
 namespace fw {
@@ -634,6 +636,45 @@ TEST_F(LocalDataManagerTest, TheLatestSaveWins) {
   ASSERT_TRUE(p.ok() && s.ok());
   EXPECT_EQ(p->gold, 300);
   EXPECT_EQ(s->makepuff, 300);
+}
+
+TEST_F(LocalDataManagerTest, ASaveHoldsTheStateAndLibraryNameOfItsCall) {
+  // The writer encodes later, on its own thread: what it writes must be what the call saw.
+  const std::string name = "Fernwick.Scripts, Version=2.0.0.0, Culture=neutral, PublicKeyToken=null";
+  LocalDataManager::SetLibraryName(name);
+  player().gold = 41;
+  player().SaveShopInfo();
+  LocalDataManager::SetLibraryName(kSaveLibraryName);
+  player().gold = 42;  // changed before the writer got to the file
+  ASSERT_TRUE(LocalDataManager::Flush().ok());
+  EXPECT_NE(Bytes(LocalDataManager::playerDataPath()).find(name), std::string::npos);
+  auto read = LocalDataManager::LoadData<LocalPlayerData>(LocalDataManager::playerDataPath());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->gold, 41);
+}
+
+TEST_F(LocalDataManagerTest, TheWriterReportsAFailingEncodeAndLeavesTheFile) {
+  const std::string path = dir.File("record.dat");
+  const std::string other = dir.File("other.dat");
+  auto good = [](std::string_view bytes) { return bytes.rfind("good", 0) == 0; };
+  {
+    SaveWriter writer;
+    writer.Write(path, "good 1", good);
+    ASSERT_TRUE(writer.Flush().ok());
+    writer.WriteEncoded(path, []() -> std::string { throw std::runtime_error("no record"); }, good);
+    const engine::Status st = writer.Flush();
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.error().find("no record"), std::string::npos) << st.error();
+    EXPECT_EQ(Bytes(path), "good 1");
+    // Mixed hand-offs keep their order; the later of two for the same file wins.
+    writer.WriteEncoded(path, [] { return std::string("good 2"); }, good);
+    writer.Write(other, "good 3", good);
+    writer.WriteEncoded(other, [] { return std::string("good 4"); }, good);
+    ASSERT_TRUE(writer.Flush().ok());
+  }
+  EXPECT_EQ(Bytes(path), "good 2");
+  EXPECT_EQ(Bytes(other), "good 4");
+  EXPECT_EQ(Bytes(path + ".bak"), "good 1");
 }
 
 TEST_F(LocalDataManagerTest, StrayFilesOfEndedProcessesAreRemoved) {

@@ -15,6 +15,10 @@ namespace {
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.f;
 
 Collider2D* ColliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+
+// The Box2D filter group of triggers on kinematic bodies: a negative group is never paired with
+// itself, so Box2D keeps no contacts between two of them (their overlaps are found here).
+constexpr int16 kOwnPairsGroup = -1;
 }  // namespace
 
 struct PhysicsWorld::Impl : b2ContactListener {
@@ -39,6 +43,7 @@ PhysicsWorld::~PhysicsWorld() {
     c->body_ = nullptr;
     c->fixture_ = nullptr;
     c->physics_ = nullptr;
+    c->overlaps_.clear();
   }
 }
 
@@ -46,10 +51,15 @@ void PhysicsWorld::SetGravity(Vec2 g) { impl_->world.SetGravity(b2Vec2(g.x / uni
 
 namespace {
 
+// Whether two coordinates of a body (metres or radians) are the same place: Box2D gives back a
+// placed body's position through its centre of mass, which may differ in the last bits.
+bool Same(float a, float b) { return std::fabs(a - b) <= 1e-6f * (1.f + std::fabs(a)); }
+
 // Where the collider's body belongs: the object's world position and turn. A body that is moved
 // is woken, so its contacts are looked at in the next step even after it lay still long enough to
-// fall asleep; a body already in place is left alone (no broad-phase update).
-void PlaceBody(const Collider2D& c, b2Body& body, float upm) {
+// fall asleep; a body already in place is left alone (no broad-phase update, and it may sleep, so
+// Box2D does not look at its contacts with other bodies at rest).
+void PlaceBody(const Collider2D& c, b2Body& body, float upm, bool& moved) {
   const GameObject& o = c.gameObject();
   const Vec3 p = o.position();
   float angle = 0;
@@ -57,9 +67,10 @@ void PlaceBody(const Collider2D& c, b2Body& body, float upm) {
   const b2Vec2 at(p.x / upm, p.y / upm);
   const float turn = angle * kDegToRad;
   const b2Vec2 now = body.GetPosition();
-  if (now.x == at.x && now.y == at.y && body.GetAngle() == turn) return;
+  if (Same(now.x, at.x) && Same(now.y, at.y) && Same(body.GetAngle(), turn)) return;
   body.SetTransform(at, turn);
   body.SetAwake(true);
+  moved = true;
 }
 
 bool Moves(const Rigidbody2D* rb) { return rb && rb->bodyType == BodyType::Dynamic; }
@@ -81,16 +92,66 @@ void PhysicsWorld::Add(Collider2D& c) {
     def.type = b2_staticBody;
   }
   b2Body* body = impl_->world.CreateBody(&def);
-  PlaceBody(c, *body, unitsPerMeter_);
+  PlaceBody(c, *body, unitsPerMeter_, c.placedMoved_);
   c.body_ = body;
   c.physics_ = this;
   c.builtScale_ = c.gameObject().lossyScale();
   c.AddShape(*this, *body, c.builtScale_);
   c.fixture_ = body->GetFixtureList();
+  c.ownPairs_ = c.fixture_ && c.fixture_->GetFilterData().groupIndex == kOwnPairsGroup;
+  c.placedMoved_ = true;
   colliders_.push_back(&c);
 }
 
+void PhysicsWorld::DropOverlaps(Collider2D& c) {
+  for (Collider2D* other : c.overlaps_) {
+    auto& theirs = other->overlaps_;
+    theirs.erase(std::remove(theirs.begin(), theirs.end(), &c), theirs.end());
+  }
+  c.overlaps_.clear();
+}
+
+void PhysicsWorld::UpdateOwnPairs() {
+  struct Query : b2QueryCallback {
+    Collider2D* self = nullptr;
+    std::vector<Collider2D*> found;
+    bool ReportFixture(b2Fixture* f) override {
+      Collider2D* other = ColliderOf(f);
+      if (!other || other == self || !other->ownPairs_ || other->fixture_ != f) return true;
+      const b2Fixture* mine = self->fixture_;
+      if (b2TestOverlap(mine->GetShape(), 0, f->GetShape(), 0, mine->GetBody()->GetTransform(),
+                        f->GetBody()->GetTransform()))
+        found.push_back(other);
+      return true;
+    }
+  } query;
+  for (Collider2D* c : colliders_) {
+    if (!c->ownPairs_ || !c->placedMoved_) continue;
+    c->placedMoved_ = false;
+    if (!c->fixture_) continue;
+    query.self = c;
+    query.found.clear();
+    impl_->world.QueryAABB(&query, c->fixture_->GetAABB(0));
+    std::sort(query.found.begin(), query.found.end());
+    query.found.erase(std::unique(query.found.begin(), query.found.end()), query.found.end());
+    // The pairs that end, then the ones that begin; both sides keep their lists sorted.
+    for (Collider2D* other : c->overlaps_)
+      if (!std::binary_search(query.found.begin(), query.found.end(), other)) {
+        auto& theirs = other->overlaps_;
+        theirs.erase(std::lower_bound(theirs.begin(), theirs.end(), c));
+      }
+    for (Collider2D* other : query.found)
+      if (!std::binary_search(c->overlaps_.begin(), c->overlaps_.end(), other)) {
+        auto& theirs = other->overlaps_;
+        theirs.insert(std::lower_bound(theirs.begin(), theirs.end(), c), c);
+        contacts_.push_back({c->ref<Collider2D>(), other->ref<Collider2D>()});
+      }
+    c->overlaps_.swap(query.found);
+  }
+}
+
 void PhysicsWorld::Remove(Collider2D& c) {
+  DropOverlaps(c);
   if (c.body_) impl_->world.DestroyBody(c.body_);
   c.body_ = nullptr;
   c.fixture_ = nullptr;
@@ -110,11 +171,12 @@ void PhysicsWorld::Step(float dt) {
       }
       continue;
     }
-    PlaceBody(*c, *c->body_, unitsPerMeter_);
+    PlaceBody(*c, *c->body_, unitsPerMeter_, c->placedMoved_);
     c->body_->SetLinearVelocity(b2Vec2(0, 0));
     c->body_->SetAngularVelocity(0);
   }
   impl_->world.Step(dt, 8, 3);
+  UpdateOwnPairs();
   for (Collider2D* c : colliders_) {
     if (!Moves(c->attachedRigidbody())) continue;
     const b2Vec2 p = c->body_->GetPosition();
@@ -183,7 +245,7 @@ RaycastHit2D PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance) 
     }
   } cb;
   for (Collider2D* c : colliders_)
-    if (!Moves(c->attachedRigidbody())) PlaceBody(*c, *c->body_, unitsPerMeter_);
+    if (!Moves(c->attachedRigidbody())) PlaceBody(*c, *c->body_, unitsPerMeter_, c->placedMoved_);
   const b2Vec2 a(origin.x / unitsPerMeter_, origin.y / unitsPerMeter_);
   const b2Vec2 b((origin.x + direction.x / len * distance) / unitsPerMeter_,
                  (origin.y + direction.y / len * distance) / unitsPerMeter_);
@@ -216,9 +278,12 @@ void Collider2D::OnDestroy() {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  for (const GameObject* o = &gameObject(); o; o = o->parent())
-    if (auto* rb = o->GetComponent<Rigidbody2D>()) return rb;
-  return nullptr;
+  const uint64_t generation = GameObject::hierarchyGeneration();
+  if (rigidbodyGeneration_ == generation) return rigidbody_;
+  rigidbody_ = nullptr;
+  for (const GameObject* o = &gameObject(); o && !rigidbody_; o = o->parent()) rigidbody_ = o->GetComponent<Rigidbody2D>();
+  rigidbodyGeneration_ = generation;
+  return rigidbody_;
 }
 
 void Collider2D::Refresh() {
@@ -227,11 +292,15 @@ void Collider2D::Refresh() {
   builtScale_ = gameObject().lossyScale();
   AddShape(*physics_, *body_, builtScale_);
   fixture_ = body_->GetFixtureList();
+  // A fixture made anew begins its contacts anew, as Box2D does with its own pairs.
+  physics_->DropOverlaps(*this);
+  ownPairs_ = fixture_ && fixture_->GetFilterData().groupIndex == kOwnPairsGroup;
+  placedMoved_ = true;
 }
 
 bool Collider2D::OverlapPoint(Vec2 p) const {
   if (!fixture_ || !physics_) return false;
-  if (!Moves(attachedRigidbody())) PlaceBody(*this, *body_, physics_->unitsPerMeter());
+  if (!Moves(attachedRigidbody())) PlaceBody(*this, *body_, physics_->unitsPerMeter(), placedMoved_);
   const float upm = physics_->unitsPerMeter();
   return fixture_->TestPoint(b2Vec2(p.x / upm, p.y / upm));
 }
@@ -244,6 +313,8 @@ b2FixtureDef FixtureFor(const Collider2D& c, const b2Shape& shape) {
   fd.density = 1.f;
   fd.friction = 0.2f;
   fd.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+  const Rigidbody2D* rb = c.attachedRigidbody();
+  if (c.isTrigger && rb && rb->bodyType == BodyType::Kinematic) fd.filter.groupIndex = kOwnPairsGroup;
   return fd;
 }
 }  // namespace

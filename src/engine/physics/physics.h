@@ -5,6 +5,14 @@
 //
 // Colliders follow their object's world position and rotation; a collider whose object has a
 // dynamic Rigidbody2D moves its object instead. Bodies stay inside this module.
+//
+// Two triggers on kinematic bodies (creatures that only want to know what they touch, many of
+// them resting on top of each other) are not paired by Box2D, whose every step looks at all the
+// pairs that overlap and so costs the square of their number. Their overlaps are found here
+// instead: when one of them is moved, Box2D's broad phase is asked what lies under it, and the
+// pairs that start to overlap are reported like any other contact begin. A pair of them at rest
+// costs nothing.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +38,8 @@ class Collider2D : public Behaviour {
   void OnDisable() override;
   void OnDestroy() override;
 
+  // The body on this object or the nearest parent with one (looked up again after a change of
+  // components or parents anywhere).
   Rigidbody2D* attachedRigidbody() const;
   // Whether the world point lies inside the collider as it stands now.
   bool OverlapPoint(Vec2 worldPoint) const;
@@ -47,6 +57,12 @@ class Collider2D : public Behaviour {
   b2Fixture* fixture_ = nullptr;
   PhysicsWorld* physics_ = nullptr;
   Vec2 builtScale_{1, 1};
+  mutable Rigidbody2D* rigidbody_ = nullptr;
+  mutable uint64_t rigidbodyGeneration_ = 0;  // GameObject::hierarchyGeneration() of rigidbody_
+  // A trigger on a kinematic body: its overlaps with others of its kind are kept here (sorted).
+  bool ownPairs_ = false;
+  mutable bool placedMoved_ = false;  // moved (or built) since its overlaps were last looked at
+  std::vector<Collider2D*> overlaps_;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -142,6 +158,10 @@ class PhysicsWorld {
   struct Impl;
   void Add(Collider2D& c);
   void Remove(Collider2D& c);
+  // Forgets the collider's overlaps with others of its kind (they begin again once looked at).
+  void DropOverlaps(Collider2D& c);
+  // The overlaps of the moved triggers on kinematic bodies, their begins queued.
+  void UpdateOwnPairs();
 
   std::unique_ptr<Impl> impl_;
   float unitsPerMeter_;

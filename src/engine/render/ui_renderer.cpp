@@ -73,6 +73,7 @@ UIRenderer::UIRenderer(SDL_Renderer* renderer) : r_(renderer) {}
 UIRenderer::~UIRenderer() { DropTextures(); }
 
 void UIRenderer::DropTextures() {
+  DropSizedPictures(true);
   for (auto& [k, t] : sprites_)
     if (t) SDL_DestroyTexture(t);
   sprites_.clear();
@@ -115,6 +116,7 @@ SDL_Texture* UIRenderer::PlaceholderTexture() {
 SDL_Texture* UIRenderer::SpriteTexture(const std::string& name, Vec2& size) {
   SpriteStore& store = SpriteStore::Get();
   if (store.generation() != spriteGeneration_) {
+    DropSizedPictures(true);
     for (auto& [k, t] : sprites_)
       if (t) SDL_DestroyTexture(t);
     sprites_.clear();
@@ -226,10 +228,101 @@ void UIRenderer::Quad(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, f
   Push(tex, v, {0, 1, 2, 0, 2, 3});
 }
 
+void UIRenderer::DropSizedPictures(bool all) {
+  for (auto it = sized_.begin(); it != sized_.end();) {
+    if (all || it->second.lastFrame + 1 < frame_) {
+      opaque_.erase(it->second.texture);
+      SDL_DestroyTexture(it->second.texture);
+      it = sized_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+SDL_Texture* UIRenderer::SizedSprite(UISprite& sprite, SDL_Texture* tex, Vec2 size, const UIMatrix& m) {
+  if (!tex || !m.AxisAligned() || m.a <= 0 || m.d >= 0 || sprite.spriteName.empty()) return nullptr;
+  const UIRectF r = sprite.localRect();
+  const Vec2 tl = m.Apply({r.x0, r.y1}), br = m.Apply({r.x1, r.y0});
+  // The copy's size in whole pixels, as the renderer rounds a destination rectangle.
+  const int w = static_cast<int>(br.x - tl.x), h = static_cast<int>(br.y - tl.y);
+  if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > 2048 * 2048) return nullptr;
+  const bool simple = sprite.type == UISprite::Type::Simple && sprite.flip == UISprite::Flip::Nothing;
+  int texW = 0, texH = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+  if (simple && w == texW && h == texH) return nullptr;  // a plain copy already
+
+  // The key: the picture, the size, and for the other kinds the triangles relative to the rectangle.
+  std::string key;
+  auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(tex);
+  add(w);
+  add(h);
+  UISprite::Geometry g;
+  if (!simple) {
+    g = sprite.BuildGeometry(size);
+    if (g.indices.empty()) return nullptr;
+    for (const auto& v : g.vertices) {
+      add(v.pos.x - r.x0);
+      add(v.pos.y - r.y0);
+      add(v.uv);
+    }
+    for (int i : g.indices) add(i);
+  }
+  if (auto it = sized_.find(key); it != sized_.end()) {
+    it->second.lastFrame = frame_;
+    return it->second.texture;
+  }
+
+  SDL_Texture* made = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!made) return nullptr;
+  SDL_Texture* previous = SDL_GetRenderTarget(r_);
+  if (SDL_SetRenderTarget(r_, made) != 0) {
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  // Straight copies of the picture's pixels (no blending into the empty picture), so that copying
+  // the result with blending gives what drawing the sprite directly gives.
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 0);
+  SDL_RenderClear(r_);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  if (simple) {
+    const SDL_Rect all{0, 0, w, h};
+    SDL_RenderCopy(r_, tex, nullptr, &all);
+  } else {
+    // Local units to the picture's pixels: the screen map, moved to the rectangle's corner.
+    std::vector<SDL_Vertex> v;
+    v.reserve(g.vertices.size());
+    for (const auto& gv : g.vertices) {
+      const Vec2 p = m.Apply(gv.pos);
+      v.push_back({{p.x - tl.x, p.y - tl.y}, {255, 255, 255, 255}, {gv.uv.x, gv.uv.y}});
+    }
+    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), g.indices.data(), static_cast<int>(g.indices.size()));
+  }
+  bool opaque = false;
+  if (opaque_.count(tex) > 0) {
+    std::vector<Uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0)
+      opaque = std::all_of(pixels.begin(), pixels.end(), [](Uint32 px) { return (px >> 24) == 0xFF; });
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(r_, previous);
+  SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
+  if (opaque) opaque_.insert(made);
+  sized_[key] = {made, frame_};
+  return made;
+}
+
 void UIRenderer::DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha) {
   Vec2 size{4, 4};
   SDL_Texture* tex = sprite.spriteName.empty() ? WhiteTexture() : SpriteTexture(sprite.spriteName, size);
   const SDL_Color c = ToSdl({sprite.color.r, sprite.color.g, sprite.color.b, 1}, alpha);  // alpha is final
+  if (SDL_Texture* sized = SizedSprite(sprite, tex, size, toScreen)) {
+    const UIRectF r = sprite.localRect();
+    if (Blit(sized, toScreen, r.x0, r.y0, r.x1, r.y1, c)) return;
+  }
   if (sprite.type == UISprite::Type::Simple && sprite.flip == UISprite::Flip::Nothing) {
     const UIRectF r = sprite.localRect();
     if (Blit(tex, toScreen, r.x0, r.y0, r.x1, r.y1, c)) return;
@@ -328,6 +421,8 @@ void UIRenderer::DrawLabel(UILabel& label, const UIMatrix& toScreen, float alpha
 
 UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
   stats_ = {};
+  ++frame_;
+  DropSizedPictures(false);
   if (texts_.size() > 4096) {
     for (auto& [k, t] : texts_)
       if (t.texture) SDL_DestroyTexture(t.texture);
@@ -379,6 +474,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
   }
   Flush();
   SDL_RenderSetClipRect(r_, nullptr);
+  stats_.sizedPictures = static_cast<int>(sized_.size());
   return stats_;
 }
 

@@ -5,6 +5,11 @@
 // empty sprite name as a plain rectangle of the sprite's colour); label text is drawn per script
 // run from textures cached by text, face and pixel size. Triangles that share a texture and a clip
 // rectangle go to the renderer together.
+//
+// The software renderer is slow at scaling and at triangles: an upright sprite drawn at another
+// size than its picture's, or tiled, sliced or filled, is made once as a picture of its size on
+// the screen and then copied (kept while it is drawn in every frame or the one after); a picture
+// without a transparent pixel is copied without blending.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -39,6 +44,7 @@ class UIRenderer {
     int widgets = 0;    // widgets drawn
     int batches = 0;    // calls to the renderer
     int triangles = 0;
+    int sizedPictures = 0;  // sprites kept made at their size on the screen
   };
 
   Color clearColor{0, 0, 0, 1};
@@ -53,11 +59,18 @@ class UIRenderer {
     SDL_Texture* texture = nullptr;
     int w = 0, h = 0;
   };
+  struct SizedPicture {
+    SDL_Texture* texture = nullptr;
+    uint64_t lastFrame = 0;
+  };
   SDL_Texture* SpriteTexture(const std::string& name, Vec2& size);
   SDL_Texture* WhiteTexture();
   SDL_Texture* PlaceholderTexture();
   const TextTexture* RunTexture(const ScriptRun& run, int px, bool bold, bool italic, bool underline, bool strike);
   void DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha);
+  // The sprite made at its size on the screen, or nullptr when it is drawn as it is.
+  SDL_Texture* SizedSprite(UISprite& sprite, SDL_Texture* tex, Vec2 size, const UIMatrix& toScreen);
+  void DropSizedPictures(bool all);
   void DrawLabel(UILabel& label, const UIMatrix& toScreen, float alpha, float pixelScale, double time);
   bool Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c);
   void Quad(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c);
@@ -69,6 +82,8 @@ class UIRenderer {
   // Sprite textures without a transparent pixel: copied without blending when drawn unfaded.
   std::unordered_set<SDL_Texture*> opaque_;
   uint64_t spriteGeneration_ = 0;
+  std::unordered_map<std::string, SizedPicture> sized_;
+  uint64_t frame_ = 0;
   std::unordered_map<std::string, TextTexture> texts_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* placeholder_ = nullptr;

@@ -44,28 +44,27 @@ UITextParams UILabel::Params() const {
   return p;
 }
 
-std::string UILabel::LayoutKey(const UITextParams& p) const {
+bool UILabel::LayoutIsFor(const UITextParams& p, const UITextMeasurer& measurer) const {
+  if (!laidOut_ || layoutMeasurer_ != &measurer || layoutText_ != text) return false;
+  const UITextParams& q = layoutParams_;
   // The sizes a resizing label sets itself are not part of what its layout depends on.
   const bool freeW = p.overflow == UIOverflow::ResizeFreely;
   const bool freeH = freeW || p.overflow == UIOverflow::ResizeHeight;
-  std::string key = text;
-  key += '\x1f';
-  key += std::to_string(p.fontSize) + ',' + (p.bold ? 'b' : '-') + (p.italic ? 'i' : '-') + ',' +
-         (freeW ? std::string("*") : std::to_string(p.width)) + ',' +
-         (freeH ? std::string("*") : std::to_string(p.height)) + ',' +
-         std::to_string(static_cast<int>(p.overflow)) + std::to_string(static_cast<int>(p.alignment)) + ',' +
-         std::to_string(p.verticalAlign) + ',' + (p.multiLine ? 'm' : '-') + std::to_string(p.maxLineCount) + ',' +
-         std::to_string(p.spacingY) + (p.encoding ? 'e' : '-') + ',' +
-         std::to_string(reinterpret_cast<uintptr_t>(&UIGetTextMeasurer()));
-  return key;
+  return p.fontSize == q.fontSize && p.bold == q.bold && p.italic == q.italic && p.overflow == q.overflow &&
+         (freeW || p.width == q.width) && (freeH || p.height == q.height) && p.alignment == q.alignment &&
+         p.verticalAlign == q.verticalAlign && p.multiLine == q.multiLine && p.maxLineCount == q.maxLineCount &&
+         p.spacingY == q.spacingY && p.encoding == q.encoding;
 }
 
 const UITextLayout& UILabel::layout() {
   const UITextParams p = Params();
-  std::string key = LayoutKey(p);
-  if (key == layoutKey_) return layout_;
-  layout_ = UILayoutText(text, p, UIGetTextMeasurer());
-  layoutKey_ = std::move(key);
+  const UITextMeasurer& measurer = UIGetTextMeasurer();
+  if (LayoutIsFor(p, measurer)) return layout_;
+  layout_ = UILayoutText(text, p, measurer);
+  laidOut_ = true;
+  layoutText_ = text;
+  layoutParams_ = p;
+  layoutMeasurer_ = &measurer;
   if (p.overflow == UIOverflow::ResizeFreely) width = layout_.width;
   if (p.overflow == UIOverflow::ResizeFreely || p.overflow == UIOverflow::ResizeHeight) height = layout_.height;
   return layout_;

@@ -50,9 +50,14 @@ class UILabel : public UIWidget {
 
  private:
   UITextParams Params() const;
-  std::string LayoutKey(const UITextParams& p) const;
+  // Whether the layout was made from this text with these settings (compared field by field:
+  // a label is asked for its layout every frame).
+  bool LayoutIsFor(const UITextParams& p, const UITextMeasurer& measurer) const;
   UITextLayout layout_;
-  std::string layoutKey_;
+  bool laidOut_ = false;
+  std::string layoutText_;
+  UITextParams layoutParams_;
+  const UITextMeasurer* layoutMeasurer_ = nullptr;
 };
 
 }  // namespace fw::engine
