@@ -1,8 +1,6 @@
 #include "player/save_writer.h"
 
 #include <dirent.h>
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -165,11 +163,6 @@ std::vector<std::string> SaveWriter::TakeErrors() {
 }
 
 void SaveWriter::Loop() {
-#ifdef __linux__
-  // A batch thread is not run ahead of the game thread when a hand-off wakes it.
-  const sched_param batch{};
-  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
-#endif
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (queue_.empty()) wakeSent_ = false;  // going to sleep: the next hand-off wakes it

@@ -1,9 +1,8 @@
 #pragma once
 // Writes save files on one background thread, in the order they were handed over, so the game
 // thread only hands over a copy of the record (a durable write costs a flush of the file and one
-// of its folder; the record is encoded on the writer's thread too). The writer runs as a batch
-// thread: woken by a hand-off it does not take the core from the game thread, and does its work
-// while the game thread waits for its next frame.
+// of its folder; the record is encoded on the writer's thread too). The files of one save are
+// handed over together with one wake-up of the thread.
 //
 // One save file F is written in two steps:
 //   1. Backup. When F exists and holds a readable record, it is hard-linked as "F.bak-link-<pid>"
