@@ -1,26 +1,18 @@
 // Fuzzes the basket and book texts (save records, the server's records, the driver): whatever a
 // text loads writes out to a text that loads to the same basket or book.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "core/game_manager.h"
-#include "engine/resources.h"
 #include "fuzz_support.h"
+#include "player_support.h"
 #include "player/player_state.h"
 
 using fw::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fw::fuzz::ForgetLogAfterInput forgetLog;
-  static const bool ready = [] {
-    // As the game's start does: the shipped tables, and the game manager's player.
-    fw::engine::Resources::Get().SetDataDir(FW_SOURCE_DATA_DIR);
-    fw::GameManager::SetPlayerMaker([] { return std::make_shared<fw::PlayerState>(); });
-    return true;
-  }();
-  (void)ready;
+  fw::fuzz::ReadyAsGameStart();
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   fw::PlayerState first;

@@ -1,14 +1,12 @@
 // Fuzzes the records an older version kept in its preferences: the JSON player record, the JSON
 // event-box record and the basket text. A record that does not parse changes nothing.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/design_tables.h"
-#include "core/game_manager.h"
-#include "engine/resources.h"
 #include "fuzz_support.h"
+#include "player_support.h"
 #include "player/older_data.h"
 #include "player/player_state.h"
 
@@ -27,13 +25,7 @@ std::string Digest(const fw::PlayerState& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fw::fuzz::ForgetLogAfterInput forgetLog;
-  static const bool ready = [] {
-    // As the game's start does: the shipped tables, and the game manager's player.
-    fw::engine::Resources::Get().SetDataDir(FW_SOURCE_DATA_DIR);
-    fw::GameManager::SetPlayerMaker([] { return std::make_shared<fw::PlayerState>(); });
-    return true;
-  }();
-  (void)ready;
+  fw::fuzz::ReadyAsGameStart();
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   fw::PlayerState player;
