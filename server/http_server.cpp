@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/thread_name.h"
 #include "server/server_log.h"
 #include "server/worker_pool.h"
 
@@ -382,14 +383,20 @@ engine::Result<int> HttpServer::Start() {
   const size_t ioThreads =
       config_.ioThreads > 0 ? config_.ioThreads : CoresAvailable();
   for (size_t i = 0; i < ioThreads; ++i) {
-    front->ioThreads.emplace_back([f = front.get()] { f->ioc.run(); });
+    front->ioThreads.emplace_back([f = front.get()] {
+      NameThisThread("fw-io");
+      f->ioc.run();
+    });
   }
   {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = false;
   }
   front_ = std::move(front);
-  if (config_.rankRefreshSeconds > 0) upkeep_ = std::thread([this] { Upkeep(); });
+  if (config_.rankRefreshSeconds > 0) upkeep_ = std::thread([this] {
+    NameThisThread("fw-upkeep");
+    Upkeep();
+  });
   return port_;
 }
 

@@ -1,10 +1,15 @@
 #include "server/worker_pool.h"
 
+#include "base/thread_name.h"
+
 namespace fw::server {
 
 WorkerPool::WorkerPool(size_t threads) {
   threads_.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] {
+      NameThisThread("fw-worker");
+      Work();
+    });
 }
 
 WorkerPool::~WorkerPool() { Stop(); }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/thread_name.h"
+
 namespace fw::server::db {
 namespace {
 
@@ -199,8 +201,14 @@ class SqliteBatchWriter final : public BatchWriter {
   SqliteBatchWriter(std::unique_ptr<SqliteConnection> c, std::unique_ptr<SqliteConnection> checkpointer)
       : c_(std::move(c)), checkpointer_(std::move(checkpointer)) {
     sqlite3_wal_hook(c_->handle(), &SqliteBatchWriter::OnCommit, this);
-    thread_ = std::thread([this] { Loop(); });
-    checkpointThread_ = std::thread([this] { CheckpointLoop(); });
+    thread_ = std::thread([this] {
+      NameThisThread("fw-db-writer");
+      Loop();
+    });
+    checkpointThread_ = std::thread([this] {
+      NameThisThread("fw-db-checkpt");
+      CheckpointLoop();
+    });
   }
   ~SqliteBatchWriter() override {
     {
