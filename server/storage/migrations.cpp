@@ -201,6 +201,13 @@ std::string Expand(const char* sql, Dialect dialect) {
   return out;
 }
 
+// Version 3: a player's sessions indexed with their expiry, so that the pruning at each login
+// reads the player's index entries only and fetches the one row it removes.
+constexpr const char* kSchema3 = R"SQL(
+DROP INDEX sessions_player;
+CREATE INDEX sessions_player ON sessions (player_id, created_at, expires_at);
+)SQL";
+
 constexpr const char* kMigrationsTable =
     "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
     "applied_at BIGINT NOT NULL)";
@@ -214,6 +221,7 @@ const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> all = {
       {1, "players, sessions, gift boxes, coupons, settings, rankings", kSchema1},
       {2, "nickname keys normalised", "", RenewNicknameKeys},
+      {3, "sessions indexed by player with their expiry", kSchema3},
   };
   return all;
 }

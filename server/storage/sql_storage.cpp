@@ -363,10 +363,14 @@ Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const st
         {playerID, now, info.deviceUID, info.pushToken});
     if (!u) return u.error();
     if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+    // The expired ones go, and those older than the newest kSessionsKept - 1, which leaves room
+    // for this one (a session stamped in the same microsecond as the last one kept stays too). The
+    // cut is one created_at read from the player's index, which holds the expiry as well, so only
+    // the rows removed are fetched.
     auto d = c.Exec(
-        "DELETE FROM sessions WHERE player_id = $1 AND (expires_at <= $2 OR token_hash NOT IN"
-        " (SELECT token_hash FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT $3))",
-        {playerID, now, kSessionsKept - 1});
+        "DELETE FROM sessions WHERE player_id = $1 AND (expires_at <= $2 OR created_at <"
+        " (SELECT created_at FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT 1 OFFSET $3))",
+        {playerID, now, kSessionsKept - 2});
     if (!d) return d.error();
     auto ins = c.Exec("INSERT INTO sessions (token_hash, player_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
                       {tokenHash, playerID, NowMicros(), expiresAt});

@@ -195,7 +195,11 @@ class SqliteConnection final : public Connection {
 // without end; and a checkpoint on the writer's thread (copying thousands of pages and flushing the
 // file: tens of milliseconds) would stall every write queued behind it. So a checkpointer thread of
 // its own copies the log back while the writer goes on, and only once the log is long does the
-// writer restart it, which then copies the few pages left and waits briefly for old readers.
+// writer restart it, which then copies the pages left, flushes the file and waits briefly for old
+// readers. Under saturating writes the checkpointer falls behind (logins write about three pages
+// each) and a restart stalls the writer for 20-100 ms; the bound is set high (256 MiB) so that such
+// stalls come seconds apart and reach well under one request in a hundred. When writes pause,
+// SQLite starts the log afresh by itself and cuts the file back to the journal size limit.
 class SqliteBatchWriter final : public BatchWriter {
  public:
   SqliteBatchWriter(std::unique_ptr<SqliteConnection> c, std::unique_ptr<SqliteConnection> checkpointer)
@@ -250,7 +254,7 @@ class SqliteBatchWriter final : public BatchWriter {
   // Log pages after which the checkpointer copies the log back, and after which the writer
   // restarts it; how long the writer waits for old readers.
   static constexpr int kCopyPages = 1000;
-  static constexpr int kCheckpointPages = 8000;
+  static constexpr int kCheckpointPages = 65536;
   static constexpr int kCheckpointWaitMs = 20;
   static constexpr int kBusyWaitMs = 5000;
 

@@ -90,9 +90,11 @@ TEST_P(StorageTest, SessionsExpireAndAPlayerKeepsTheNewestTwenty) {
   for (int i = 0; i < 25; ++i) {
     ASSERT_TRUE(s().RecordLogin(p.id, {}, "hash" + std::to_string(i), now + 100).ok());
   }
-  auto first = s().SessionPlayer("hash0");
-  ASSERT_TRUE(first.ok());
-  EXPECT_FALSE(first.value().has_value()) << "the oldest sessions are dropped";
+  for (int i = 0; i < 25; ++i) {
+    auto got = s().SessionPlayer("hash" + std::to_string(i));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.value().has_value(), i >= 5) << "hash" << i << ": exactly the newest twenty stay";
+  }
   auto last = s().SessionPlayer("hash24");
   ASSERT_TRUE(last.ok());
   ASSERT_TRUE(last.value().has_value());
