@@ -16,8 +16,8 @@ namespace {
 
 // Layout of the book, in layout units from the centre of the design area (540 x 960).
 struct BookLayout {
-  static constexpr Vec2 kFrame{484, 880};
-  static constexpr Vec2 kFrameAt{0, -14};
+  static constexpr Vec2 kFrame{484, 830};
+  static constexpr Vec2 kFrameAt{0, 11};
   static constexpr Vec2 kRibbon{300, 84};
   static constexpr Vec2 kRibbonAt{0, 412};
   static constexpr Vec2 kCloseAt{206, 404};
@@ -35,8 +35,8 @@ struct BookLayout {
   static constexpr Vec2 kCellPicture{90, 90};
   static constexpr Vec2 kLock{52, 52};
   static constexpr float kCellX[4] = {-165, -55, 55, 165};
-  static constexpr float kCellY[2] = {-84, -198};
-  static constexpr float kPageY = -310;
+  static constexpr float kCellY[2] = {-96, -210};
+  static constexpr float kPageY = -322;
   static constexpr float kPageButtonX = 150;
   static constexpr Vec2 kPageButton{72, 72};
   static constexpr engine::Color kInk{0.36f, 0.24f, 0.16f, 1};
