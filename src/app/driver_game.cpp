@@ -68,6 +68,7 @@ void RegisterGameDriverHooks() {
     Cell_PUFF* cell = manager->cellPuffs[static_cast<size_t>(*k)];
     return cell ? &cell->gameObject() : nullptr;
   });
+  RegisterBookDriverTarget();
 }
 
 namespace {

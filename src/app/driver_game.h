@@ -6,5 +6,7 @@
 namespace fw::app {
 
 void RegisterGameDriverHooks();
+// `#book[K]`: cell K of the open collection book's page (driver_book.cpp).
+void RegisterBookDriverTarget();
 
 }  // namespace fw::app

@@ -233,7 +233,9 @@ bool EvaluateWidgetExpression(World& world, const std::vector<std::string>& expr
       return true;
     }
     if (auto* l = Own<engine::UILabel>(*obj)) {
-      value = l->text;
+      // A report is one line: a line break of the text reads as the two characters \n.
+      value.clear();
+      for (const char ch : l->text) value += ch == '\n' ? std::string("\\n") : std::string(1, ch);
       return true;
     }
     error = obj->name + " has no label";
@@ -494,7 +496,8 @@ void AddWidgetDriverRows(DriverTable& table) {
           return EvaluateWidgetExpression(game.world(), e, value, error);
         }});
   };
-  expression("text", "text TARGET", "the text of the label (or text input) on or below TARGET");
+  expression("text", "text TARGET",
+             "the text of the label (or text input) on or below TARGET; a line break reads `\\n`");
   expression("active", "active TARGET", "whether TARGET is there and active in the hierarchy");
   expression("sprite", "sprite TARGET", "the picture name of the sprite on or below TARGET");
   expression("fill", "fill TARGET", "the fill amount of that sprite");
