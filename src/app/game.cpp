@@ -28,6 +28,7 @@
 #include "player/player_state.h"
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
+#include "ui/popup_rank.h"
 #include "tree/scene_tree.h"
 
 namespace fw::app {
@@ -74,6 +75,7 @@ void RegisterGameContent(World& world) {
   world.RegisterScene("Scene_Explore", BuildSceneExplore);
   RegisterGeneralPopups();
   RegisterShopPopup();
+  RegisterRankPopup();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
