@@ -1,7 +1,9 @@
 #include "server/admin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -379,9 +381,10 @@ int PlayerCmd(Storage& storage, const std::vector<std::string>& args, std::ostre
 }
 
 // `players seed`: players for a ranking with depth. Distances and Puffs made fall off from a few
-// high values to many low ones (with ties, as real rankings have), drawn from --seed; the players
-// are named PREFIX and their number (counting on from the players there are), or have no name
-// with --unnamed. One transaction: a name that is taken fails the whole seed, adding nobody.
+// high values to many low ones (with ties, as real rankings have), drawn from --seed and handed out
+// highest first, so among one seed's players the k-th made stands k-th in both rankings. They are
+// named PREFIX and their number (counting on from the players there are), or have no name with
+// --unnamed. One transaction: a name that is taken fails the whole seed, adding nobody.
 int PlayersCmd(Storage& storage, const Clock& clock, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err) {
   if (args.size() < 3 || args[2] != "seed") return Usage(err, "players needs seed");
@@ -402,6 +405,14 @@ int PlayersCmd(Storage& storage, const Clock& clock, const std::vector<std::stri
   std::mt19937_64 rng(static_cast<uint64_t>(*seed));
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const std::string run = std::to_string(clock.NowSeconds()) + "_" + std::to_string(have.value());
+  std::vector<double> distances, made;
+  for (int64_t i = 0; i < *count; ++i) {
+    const double u = unit(rng), v = unit(rng);
+    distances.push_back(std::floor(20000.0 * u * u * u));
+    made.push_back(std::floor(50000.0 * v * v * v));
+  }
+  std::sort(distances.begin(), distances.end(), std::greater<>());
+  std::sort(made.begin(), made.end(), std::greater<>());
   for (int64_t i = 0; i < *count; ++i) {
     PlayerRecord p;
     const int64_t number = have.value() + i + 1;
@@ -414,9 +425,8 @@ int PlayersCmd(Storage& storage, const Clock& clock, const std::vector<std::stri
     }
     p.platformID = "SEED_" + run + "_" + std::to_string(i);
     p.csCode = "SD" + run + "_" + std::to_string(i);
-    const double u = unit(rng), v = unit(rng);
-    p.highestDistance = std::floor(20000.0 * u * u * u);
-    p.totalMadePuff = static_cast<int64_t>(std::floor(50000.0 * v * v * v));
+    p.highestDistance = distances[static_cast<size_t>(i)];
+    p.totalMadePuff = static_cast<int64_t>(made[static_cast<size_t>(i)]);
     p.createdAt = clock.NowSeconds();
     players.push_back(std::move(p));
   }

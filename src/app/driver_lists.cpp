@@ -13,6 +13,7 @@
 #include "engine/ui/ui_scroll_view.h"
 #include "engine/ui/ui_spring_panel.h"
 #include "engine/world.h"
+#include "ui/popup_rank.h"
 
 namespace fw::app {
 
@@ -36,6 +37,15 @@ engine::CUIListView* ListViewOf(engine::GameObject& target) {
 }  // namespace
 
 void AddListDriverRows(DriverTable& table) {
+  // The view of the ranking window's list that shows row K (none when row K is not in its ring).
+  RegisterDriverTarget("rank", [](const std::string& arg) -> engine::GameObject* {
+    auto k = ParseInt32(arg);
+    if (!k || *k < 0) return nullptr;
+    for (Popup_Rank* rank : engine::World::Get().sceneRoot().GetComponentsInChildren<Popup_Rank>(false))
+      if (rank->listView)
+        if (engine::GameObject* v = rank->listView->GetItem(*k); v && v->activeSelf()) return v;
+    return nullptr;
+  });
   table.Add({"scroll", "TARGET DY",
              "a drag of DY layout units (up; negative: down) on the scroll view on, above or below TARGET, in one frame, "
              "then frames until its spring rests",

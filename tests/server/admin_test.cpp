@@ -118,6 +118,7 @@ TEST_P(AdminTest, SeededPlayersGiveTheRankingsDepth) {
     ASSERT_TRUE(last.ok());
     ASSERT_EQ(last->rows.size(), 3u);
     EXPECT_EQ(last->rows.back().place, 303);
+    EXPECT_EQ(last->rows.back().playerID, 303) << "one seed's players stand in the order they were made";
   }
   // Names past the nickname rules and bad counts are refused before anything is written.
   auto before = s().PlayerCount();
