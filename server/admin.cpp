@@ -1,7 +1,11 @@
 #include "server/admin.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <random>
 
 #include "server/crypto.h"
 #include "server/names.h"
@@ -376,6 +380,62 @@ int PlayerCmd(Storage& storage, const std::vector<std::string>& args, std::ostre
   return 0;
 }
 
+// `players seed`: players for a ranking with depth. Distances and Puffs made fall off from a few
+// high values to many low ones (with ties, as real rankings have), drawn from --seed and handed out
+// highest first, so among one seed's players the k-th made stands k-th in both rankings. They are
+// named PREFIX and their number (counting on from the players there are), or have no name with
+// --unnamed. One transaction: a name that is taken fails the whole seed, adding nobody.
+int PlayersCmd(Storage& storage, const Clock& clock, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+  if (args.size() < 3 || args[2] != "seed") return Usage(err, "players needs seed");
+  auto a = Args::Parse(args, 3, {"--unnamed"}, err);
+  if (!a) return 2;
+  if (auto u = a->Unknown({"--count", "--prefix", "--seed"})) return Usage(err, "unknown option " + *u);
+  if (!a->words.empty()) return Usage(err, "unexpected " + a->words[0]);
+  auto count = ParseInt(a->Get("--count").value_or(""));
+  if (!count || *count < 1 || *count > 1000000) return Usage(err, "--count is 1 to 1000000");
+  const std::string prefix = a->Get("--prefix").value_or("Farmer");
+  if (a->Has("--unnamed") && a->Get("--prefix")) return Usage(err, "give --prefix or --unnamed, not both");
+  auto seed = ParseInt(a->Get("--seed").value_or("1"));
+  if (!seed) return Usage(err, "--seed is a number");
+  auto have = storage.PlayerCount();
+  if (!have) return Failed(err, have.error());
+  std::vector<PlayerRecord> players;
+  players.reserve(static_cast<size_t>(*count));
+  std::mt19937_64 rng(static_cast<uint64_t>(*seed));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::string run = std::to_string(clock.NowSeconds()) + "_" + std::to_string(have.value());
+  std::vector<double> distances, made;
+  for (int64_t i = 0; i < *count; ++i) {
+    const double u = unit(rng), v = unit(rng);
+    distances.push_back(std::floor(20000.0 * u * u * u));
+    made.push_back(std::floor(50000.0 * v * v * v));
+  }
+  std::sort(distances.begin(), distances.end(), std::greater<>());
+  std::sort(made.begin(), made.end(), std::greater<>());
+  for (int64_t i = 0; i < *count; ++i) {
+    PlayerRecord p;
+    const int64_t number = have.value() + i + 1;
+    if (!a->Has("--unnamed")) {
+      const NicknameCheck check = CheckNickname(prefix + std::to_string(number));
+      if (check.problem != NicknameProblem::None)
+        return Usage(err, "the name " + prefix + std::to_string(number) + " is not a nickname (at most " +
+                              std::to_string(kNicknameMaxCharacters) + " characters, no markup or control characters)");
+      p.nickName = check.nickname;
+    }
+    p.platformID = "SEED_" + run + "_" + std::to_string(i);
+    p.csCode = "SD" + run + "_" + std::to_string(i);
+    p.highestDistance = distances[static_cast<size_t>(i)];
+    p.totalMadePuff = static_cast<int64_t>(made[static_cast<size_t>(i)]);
+    p.createdAt = clock.NowSeconds();
+    players.push_back(std::move(p));
+  }
+  if (engine::Status st = storage.BulkInsertPlayers(players); !st) return Failed(err, st.error());
+  if (engine::Status st = storage.RefreshRankMarks(0); !st) return Failed(err, "rank marks: " + st.error());
+  out << "seeded " << *count << " player" << (*count == 1 ? "" : "s") << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int64_t ParseVersion(const std::string& text) {
@@ -400,13 +460,14 @@ int64_t ParseVersion(const std::string& text) {
 int RunAdmin(Storage& storage, const Clock& clock, const std::vector<std::string>& args, std::ostream& out,
              std::ostream& err) {
   // args[0] is "admin"
-  if (args.size() < 2) return Usage(err, "admin needs status, coupon, giftbox or player");
+  if (args.size() < 2) return Usage(err, "admin needs status, coupon, giftbox, player or players");
   const std::string& what = args[1];
   if (what == "status") return StatusCmd(storage, args, out, err);
   if (what == "coupon") return CouponCmd(storage, clock, args, out, err);
   if (what == "giftbox") return GiftBoxCmd(storage, args, out, err);
   if (what == "player") return PlayerCmd(storage, args, out, err);
-  return Usage(err, "admin needs status, coupon, giftbox or player");
+  if (what == "players") return PlayersCmd(storage, clock, args, out, err);
+  return Usage(err, "admin needs status, coupon, giftbox, player or players");
 }
 
 }  // namespace fw::server

@@ -37,6 +37,7 @@ const char* ServerUsage() {
          "  giftbox send (--player ID | --platform PLATFORM_ID | --all) --type gold|leaf --amount N\n"
          "               [--icon gold|leaf] [--key KEY] [--value TEXT] [--days N]\n"
          "  player show (ID | --platform PLATFORM_ID | --cs CS_CODE | --nick NICKNAME)\n"
+         "  players seed --count N [--prefix NAME | --unnamed] [--seed S]\n"
          "\n"
          "Without --cert the server makes a certificate authority and a server certificate in\n"
          "DIR/tls once and prints the authority's file, which clients trust.\n"

@@ -196,6 +196,7 @@ const DriverTable& ScenarioDriverTable() {
     AddWidgetDriverRows(t);
     AddGameDriverRows(t);
     AddAdventureDriverRows(t);
+    AddListDriverRows(t);
     AddServicesDriverRows(t);
     return t;
   }();

@@ -100,6 +100,8 @@ void AddNetDriverRows(DriverTable& table);
 void AddWidgetDriverRows(DriverTable& table);
 void AddGameDriverRows(DriverTable& table);
 void AddAdventureDriverRows(DriverTable& table);
+// Scroll views and list views (driver_lists.cpp).
+void AddListDriverRows(DriverTable& table);
 // The game services' stand-in (services_stand_in.cpp).
 void AddServicesDriverRows(DriverTable& table);
 

@@ -28,6 +28,7 @@
 #include "player/player_state.h"
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
+#include "ui/popup_rank.h"
 #include "tree/scene_tree.h"
 #include "ui/popup_book.h"
 
@@ -76,6 +77,7 @@ void RegisterGameContent(World& world) {
   RegisterGeneralPopups();
   RegisterShopPopup();
   RegisterBookPopup();
+  RegisterRankPopup();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {

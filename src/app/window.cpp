@@ -318,8 +318,8 @@ struct ViewMapping {
   }
 };
 
-// Hands SDL's events to the engine: the pointer (the left mouse button or touch fingers), the back,
-// Return and Backspace keys, typed text and focus changes.
+// Hands SDL's events to the engine: the pointer (the left mouse button or touch fingers), the mouse
+// wheel, the back, Return and Backspace keys, typed text and focus changes.
 class EventPump {
  public:
   EventPump(engine::World& world, engine::Input& input) : world_(world), input_(input) {}
@@ -357,10 +357,21 @@ class EventPump {
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: Finger(e.type, e.tfinger, view.TouchToLayout(e.tfinger.x, e.tfinger.y)); break;
+      case SDL_MOUSEWHEEL: Wheel(e.wheel, view); break;
       case SDL_KEYDOWN: Key(e.key.keysym.sym); break;
       case SDL_TEXTINPUT: input_.QueueText(e.text.text); break;
       default: break;
     }
+  }
+
+  // A wheel turn over a scroll view moves it as a drag of kWheelStep layout units a notch would:
+  // turning away from the user shows what lies above, as pulling the content down does.
+  void Wheel(const SDL_MouseWheelEvent& w, const ViewMapping& view) {
+    if (w.which == SDL_TOUCH_MOUSEID) return;
+    constexpr float kWheelStep = 60;
+    const float flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+    const engine::Vec2 at = view.ToLayout(static_cast<float>(w.mouseX), static_cast<float>(w.mouseY));
+    input_.QueueScroll(at, {-w.preciseX * flip * kWheelStep, -w.preciseY * flip * kWheelStep});
   }
 
   void Finger(Uint32 type, const SDL_TouchFingerEvent& f, engine::Vec2 p) {

@@ -78,16 +78,19 @@ void Input::Reset() {
 }
 
 void Input::QueuePointerDown(Vec2 position, int pointer) {
-  queue_.push_back({Event::Type::Down, pointer, position, KeyCode::Back, {}});
+  queue_.push_back({Event::Type::Down, pointer, position, KeyCode::Back, {}, {}});
 }
 void Input::QueuePointerMove(Vec2 position, int pointer) {
-  queue_.push_back({Event::Type::Move, pointer, position, KeyCode::Back, {}});
+  queue_.push_back({Event::Type::Move, pointer, position, KeyCode::Back, {}, {}});
 }
 void Input::QueuePointerUp(Vec2 position, int pointer) {
-  queue_.push_back({Event::Type::Up, pointer, position, KeyCode::Back, {}});
+  queue_.push_back({Event::Type::Up, pointer, position, KeyCode::Back, {}, {}});
 }
-void Input::QueueKey(KeyCode key) { queue_.push_back({Event::Type::Key, 0, {}, key, {}}); }
-void Input::QueueText(const std::string& utf8) { queue_.push_back({Event::Type::Text, 0, {}, KeyCode::Back, utf8}); }
+void Input::QueueKey(KeyCode key) { queue_.push_back({Event::Type::Key, 0, {}, key, {}, {}}); }
+void Input::QueueText(const std::string& utf8) { queue_.push_back({Event::Type::Text, 0, {}, KeyCode::Back, utf8, {}}); }
+void Input::QueueScroll(Vec2 position, Vec2 delta) {
+  queue_.push_back({Event::Type::Scroll, 0, position, KeyCode::Back, {}, delta});
+}
 
 bool Input::InFixedStep() {
   World* w = World::Current();
@@ -222,8 +225,20 @@ void Input::Handle(World& world, const Event& e) {
     case Event::Type::Text:
       DeliverExtra(selected_.get(), "OnInputText", [&](InputReceiver& r) { r.OnInputText(e.text); });
       return;
+    case Event::Type::Scroll: {
+      // The object under the pointer first, then the ones above it, until one takes the turn.
+      Ref<GameObject> at;
+      if (GameObject* hit = Raycast(world, e.position)) at = hit->ref();
+      while (GameObject* obj = at.get()) {
+        bool taken = false;
+        DeliverExtra(obj, "OnScroll", [&](InputReceiver& r) { taken = r.OnScroll(e.delta) || taken; });
+        if (taken || !at.get()) return;
+        at = at->parent() ? at->parent()->ref() : Ref<GameObject>();
+      }
+      return;
+    }
     case Event::Type::Down: {
-      if (pointers_[e.pointer].down) Handle(world, {Event::Type::Up, e.pointer, e.position, KeyCode::Back, {}});
+      if (pointers_[e.pointer].down) Handle(world, {Event::Type::Up, e.pointer, e.position, KeyCode::Back, {}, {}});
       Pointer& p = pointers_[e.pointer];
       p.down = true;
       p.position = p.pressPosition = e.position;
@@ -265,7 +280,7 @@ void Input::Handle(World& world, const Event& e) {
         before.position = e.position;
         return;
       }
-      if (!(before.position == e.position)) Handle(world, {Event::Type::Move, e.pointer, e.position, KeyCode::Back, {}});
+      if (!(before.position == e.position)) Handle(world, {Event::Type::Move, e.pointer, e.position, KeyCode::Back, {}, {}});
       Pointer& p = pointers_[e.pointer];
       p.down = false;
       p.upFrame = p.upFixed = true;

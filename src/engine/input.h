@@ -48,6 +48,10 @@ class InputReceiver {
   virtual void OnSelect(bool /*selected*/) {}
   virtual void OnInputText(const std::string& /*utf8*/) {}
   virtual void OnInputKey(KeyCode /*key*/) {}
+  // A mouse wheel turned over the object (or an object below it): `delta` in layout units, as a
+  // drag of that distance would move. True when the object took it; otherwise the objects above
+  // it are asked in turn.
+  virtual bool OnScroll(Vec2 /*delta*/) { return false; }
 };
 
 class Input {
@@ -66,6 +70,9 @@ class Input {
   void QueuePointerUp(Vec2 position, int pointer = 0);
   void QueueKey(KeyCode key);
   void QueueText(const std::string& utf8);
+  // A turn of the mouse wheel with the pointer at `position`; `delta` as a drag would move the
+  // content (layout units), delivered to OnScroll of the object under the pointer or above it.
+  void QueueScroll(Vec2 position, Vec2 delta);
   bool hasQueuedEvents() const { return !queue_.empty(); }
 
   // --- what game code reads (pointer 0 is the mouse or the first finger) ---
@@ -101,11 +108,12 @@ class Input {
 
  private:
   struct Event {
-    enum class Type { Down, Move, Up, Key, Text } type;
+    enum class Type { Down, Move, Up, Key, Text, Scroll } type;
     int pointer = 0;
     Vec2 position;
     KeyCode key = KeyCode::Back;
     std::string text;
+    Vec2 delta;  // Scroll
   };
   struct Pointer {
     bool down = false;

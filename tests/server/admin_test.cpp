@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "server/admin.h"
+#include "server/names.h"
 #include "server_test_support.h"
 
 namespace fw::server::testing {
@@ -94,6 +95,38 @@ TEST_P(AdminTest, GiftBoxesToOneOrAll) {
   EXPECT_NE(out_.str().find("leaf 30"), std::string::npos) << out_.str();
   ASSERT_EQ(Run({"player", "show", "--cs", "CSb"}), 0);
   EXPECT_NE(out_.str().find("G_b"), std::string::npos);
+}
+
+TEST_P(AdminTest, SeededPlayersGiveTheRankingsDepth) {
+  ASSERT_EQ(Run({"players", "seed", "--count", "3", "--prefix", "Bee"}), 0) << err_.str();
+  ASSERT_EQ(Run({"players", "seed", "--count", "300", "--unnamed", "--seed", "7"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("seeded 300 players"), std::string::npos) << out_.str();
+  auto count = s().PlayerCount();
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(count.value(), 303);
+  auto bee = s().FindPlayerByNickKey(NicknameKey("Bee3"));
+  ASSERT_TRUE(bee.ok() && bee.value().has_value()) << "named by prefix and number";
+  EXPECT_EQ(bee.value()->id, 3);
+  for (RankKind kind : {RankKind::Distance, RankKind::MadePuff}) {
+    auto page = s().RankingPage(kind, 1, 30);
+    ASSERT_TRUE(page.ok());
+    ASSERT_EQ(page->rows.size(), 30u);
+    EXPECT_EQ(page->totalCount, 303);
+    auto value = [kind](const RankRow& r) { return kind == RankKind::Distance ? r.highestDistance : r.totalMadePuff; };
+    EXPECT_GT(value(page->rows.front()), value(page->rows.back())) << "the values are spread";
+    auto last = s().RankingPage(kind, 11, 30);
+    ASSERT_TRUE(last.ok());
+    ASSERT_EQ(last->rows.size(), 3u);
+    EXPECT_EQ(last->rows.back().place, 303);
+    EXPECT_EQ(last->rows.back().playerID, 303) << "one seed's players stand in the order they were made";
+  }
+  // Names past the nickname rules and bad counts are refused before anything is written.
+  auto before = s().PlayerCount();
+  EXPECT_EQ(Run({"players", "seed", "--count", "2", "--prefix", "VeryLongPrefixName"}), 2);
+  EXPECT_EQ(Run({"players", "seed", "--count", "2", "--prefix", "[b]"}), 2);
+  EXPECT_EQ(Run({"players", "seed", "--count", "0"}), 2);
+  EXPECT_EQ(Run({"players", "seed", "--count", "2", "--prefix", "A", "--unnamed"}), 2);
+  EXPECT_EQ(s().PlayerCount().value(), before.value());
 }
 
 TEST_P(AdminTest, UsageErrorsChangeNothing) {

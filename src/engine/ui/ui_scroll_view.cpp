@@ -289,6 +289,15 @@ void UIScrollView::Drag(Vec2 worldDelta) {
   UpdateScrollbars(false);
 }
 
+bool UIScrollView::Scroll(Vec2 worldDelta) {
+  if (pressed_ || !isActiveAndEnabled()) return false;
+  Press(true);
+  if (!pressed_) return false;
+  Drag(worldDelta);
+  Press(false);
+  return true;
+}
+
 void UIScrollView::LateUpdate() {
   LinkBars();
   World* w = gameObject().worldPtr();
@@ -347,6 +356,11 @@ void UIDragScrollView::OnPress(bool down) {
 
 void UIDragScrollView::OnDrag(Vec2 delta) {
   if (UIScrollView* sv = Find()) sv->Drag(delta);
+}
+
+bool UIDragScrollView::OnScroll(Vec2 delta) {
+  UIScrollView* sv = Find();
+  return sv && sv->Scroll(delta);
 }
 
 void UIDragScrollView::OnDisable() {

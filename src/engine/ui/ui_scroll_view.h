@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/behaviour.h"
+#include "engine/input.h"
 #include "engine/math_types.h"
 #include "engine/ui/ui_transform.h"
 #include "engine/ui/ui_widget.h"
@@ -25,7 +26,7 @@ namespace fw::engine {
 class UIPanel;
 class UIScrollBar;
 
-class UIScrollView : public Behaviour {
+class UIScrollView : public Behaviour, public InputReceiver {
  public:
   enum class Movement { Horizontal, Vertical, Unrestricted, Custom };
   enum class DragEffect { None, Momentum, MomentumAndSpring };
@@ -73,6 +74,12 @@ class UIScrollView : public Behaviour {
 
   void Press(bool pressed);
   void Drag(Vec2 worldDelta);
+  // One move of the content by `worldDelta`, as a press, a drag of that distance and a release
+  // within one frame: no momentum, and past an edge the usual spring brings it back. Refused
+  // (false) while the view is held by a pointer, disabled, or has nothing to scroll.
+  bool Scroll(Vec2 worldDelta);
+  // The mouse wheel over the view: Scroll.
+  bool OnScroll(Vec2 delta) override { return Scroll(delta); }
 
   void Start() override;
   void LateUpdate() override;
@@ -92,12 +99,14 @@ class UIScrollView : public Behaviour {
 
 // Put on the content (items, a background) with a touch area: passes presses and drags on to the
 // scroll view above it.
-class UIDragScrollView : public Behaviour {
+class UIDragScrollView : public Behaviour, public InputReceiver {
  public:
   Ref<UIScrollView> scrollView;  // empty: the nearest one above
   void Awake() override;
   void OnPress(bool down) override;
   void OnDrag(Vec2 delta) override;
+  // The mouse wheel over the content scrolls its view.
+  bool OnScroll(Vec2 delta) override;
   void OnDisable() override;
 
  private:

@@ -65,5 +65,9 @@ UITextLayout UILayoutText(std::string_view text, const UITextParams& params, con
 char32_t UIDecodeUtf8(std::string_view s, size_t& i);
 // Number of code points.
 size_t UIUtf8Length(std::string_view s);
+// Text from outside (another player's name) made safe to show as written: every control character
+// (C0, DEL, C1, line and paragraph separators, direction controls) and every invalid byte becomes
+// U+FFFD, so the text lays out on one line in its own order. Show it with markup off.
+std::string UIPlainText(std::string_view utf8);
 
 }  // namespace fw::engine
