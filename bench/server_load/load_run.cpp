@@ -62,7 +62,9 @@ int RandomIndex(engine::Random& rng, int64_t count) {
 }
 
 // The Content-Length line, the blank line and the body: the end of a POST.
-std::string Tail(const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; }
+std::string Tail(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
 
 // Every request the run sends, in parts encoded before the clock starts: the GET of the url, the
 // POST's request line and fixed headers, each session's Authorization line, and per kind the ends
@@ -186,7 +188,7 @@ struct Tally {
   int64_t errors = 0;
   int64_t bytes = 0;
   int running = 0;
-  Steady::time_point finished;      // when the last of them finished
+  Steady::time_point finished;            // when the last of them finished
   net::steady_timer* watchdog = nullptr;  // stopped then
 };
 
@@ -327,16 +329,19 @@ class Connection {
   // The mix: what a day of players asks, most often their gift boxes and the rankings.
   Kind MixKind() {
     const int roll = rng_.Range(0, 100);
-    return roll < 10 ? Kind::Init : roll < 20 ? Kind::Login : roll < 45 ? Kind::Ranking
-         : roll < 70 ? Kind::RankingMe : Kind::GiftBox;
+    return roll < 10   ? Kind::Init
+           : roll < 20 ? Kind::Login
+           : roll < 45 ? Kind::Ranking
+           : roll < 70 ? Kind::RankingMe
+                       : Kind::GiftBox;
   }
 
   net::io_context& io_;
   Plan& plan_;
   Tally& tally_;
   std::optional<Stream> stream_;
-  bool open_ = false;     // connected and handshaken
-  bool busy_ = false;     // a request or reconnection pending, since since_
+  bool open_ = false;  // connected and handshaken
+  bool busy_ = false;  // a request or reconnection pending, since since_
   Steady::time_point since_;
   net::steady_timer timer_;
   beast::flat_buffer in_;
@@ -370,7 +375,9 @@ struct Worker {
 
 }  // namespace
 
-bool NeedsSessions(const std::string& mode) { return mode != "static" && mode != "login" && mode != "init"; }
+bool NeedsSessions(const std::string& mode) {
+  return mode == "ranking" || mode == "ranking-me" || mode == "giftbox" || mode == "mix";
+}
 
 int RunLoad(const RunOptions& o, const std::vector<Session>& sessions) {
   const std::optional<Kind> mode = KindNamed(o.mode);
@@ -394,8 +401,9 @@ int RunLoad(const RunOptions& o, const std::vector<Session>& sessions) {
     return 1;
   }
   tls.set_verify_mode(ssl::verify_peer);
-  const std::string bare = o.url.host.size() > 2 && o.url.host.front() == '[' ? o.url.host.substr(1, o.url.host.size() - 2)
-                                                                              : o.url.host;
+  const std::string bare = o.url.host.size() > 2 && o.url.host.front() == '['
+                               ? o.url.host.substr(1, o.url.host.size() - 2)
+                               : o.url.host;
   net::io_context resolving;
   tcp::resolver resolver(resolving);
   const auto found = resolver.resolve(bare, std::to_string(o.url.port), ec);
@@ -468,11 +476,11 @@ int RunLoad(const RunOptions& o, const std::vector<Session>& sessions) {
     return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
   };
   const double n = static_cast<double>(latencies.size());
-  std::printf("mode=%s players=%lld connections=%d requests=%zu errors=%lld rps=%.0f p50_ms=%.2f p99_ms=%.2f "
-              "avg_body=%.0f\n",
-              o.mode.c_str(), static_cast<long long>(o.players), o.connections, latencies.size(),
-              static_cast<long long>(errors), n / elapsed, pct(0.50), pct(0.99),
-              n > 0 ? static_cast<double>(bytes) / n : 0.0);
+  std::printf(
+      "mode=%s players=%lld connections=%d requests=%zu errors=%lld rps=%.0f p50_ms=%.2f p99_ms=%.2f "
+      "avg_body=%.0f\n",
+      o.mode.c_str(), static_cast<long long>(o.players), o.connections, latencies.size(),
+      static_cast<long long>(errors), n / elapsed, pct(0.50), pct(0.99), n > 0 ? static_cast<double>(bytes) / n : 0.0);
   return 0;
 }
 

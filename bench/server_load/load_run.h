@@ -16,7 +16,7 @@ namespace fw::load {
 
 struct RunOptions {
   Url url;
-  std::string ca;  // the authority the server's certificate is checked against
+  std::string ca;    // the authority the server's certificate is checked against
   std::string mode;  // static | init | login | ranking | ranking-me | giftbox | mix
   int64_t players = 10000;
   int connections = 64;
