@@ -5,30 +5,37 @@
 //
 //   fernwick-server-load seed --db DB --players N
 //   fernwick-server-load run --url https://127.0.0.1:PORT/PATH --ca FILE --mode MODE --players N
-//                        [--connections 16] [--seconds 10] [--max-requests 1000000] [--setup 2000]
-//                        [--rate REQUESTS_PER_SECOND]
+//                        [--connections 64] [--threads 2] [--seconds 10] [--max-requests 1000000]
+//                        [--setup 2000] [--rate REQUESTS_PER_SECOND]
 //       MODE: init | login | ranking | ranking-me | giftbox | mix (all five, as a game's day) |
 //             static (GET of the url)
+//       --threads: the client's event-loop threads, the connections dealt among them
 //       --rate: paced to that many requests per second in all (default: as fast as answered)
 //   fernwick-server-load rank-cost --db DB [--samples 200]
-//   fernwick-server-load sizes --url ... --ca FILE   (the body sizes of the three replies)
+//   fernwick-server-load sizes --url ... --ca FILE   (the body sizes of the five replies)
+//
+// The timed run is load_run.cpp's; the untimed set-up (the logins it needs, `sizes`) uses
+// cpp-httplib's blocking client.
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <map>
-#include <mutex>
-#include <thread>
 
+#include "bench/server_load/load_common.h"
+#include "bench/server_load/load_run.h"
 #include "engine/random.h"
-#include "net/packet_serializer.h"
-#include "puff.pb.h"
 #include "server/storage/storage.h"
 
 using namespace fw::server;
+using fw::load::Encode;
+using fw::load::ParseUrl;
+using fw::load::PlatformID;
+using fw::load::Session;
+using fw::load::Url;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -47,33 +54,6 @@ int64_t Int(const std::map<std::string, std::string>& o, const std::string& k, i
 std::string Str(const std::map<std::string, std::string>& o, const std::string& k) {
   auto it = o.find(k);
   return it == o.end() ? std::string() : it->second;
-}
-
-std::string PlatformID(int64_t i) { return "BENCH" + std::to_string(i); }
-
-std::string Encode(puff::Packet::Type type, const google::protobuf::Message& m) {
-  puff::Packet p;
-  p.set_type(type);
-  p.GetReflection()->MutableMessage(&p, puff::Packet::descriptor()->FindFieldByNumber(type))->CopyFrom(m);
-  return fw::PacketSerializer::Shared().Encode(p).value();
-}
-
-struct Url {
-  std::string host;
-  int port = 443;
-  std::string path = "/";
-};
-
-Url ParseUrl(const std::string& url) {
-  Url u;
-  std::string rest = url.substr(url.find("://") + 3);
-  const size_t slash = rest.find('/');
-  std::string hostport = rest.substr(0, slash);
-  u.path = slash == std::string::npos ? "/" : rest.substr(slash);
-  const size_t colon = hostport.rfind(':');
-  u.host = hostport.substr(0, colon);
-  if (colon != std::string::npos) u.port = std::stoi(hostport.substr(colon + 1));
-  return u;
 }
 
 std::unique_ptr<httplib::SSLClient> Connect(const Url& u, const std::string& ca) {
@@ -148,11 +128,6 @@ int Seed(const std::map<std::string, std::string>& o) {
 }
 
 // Login of `count` seeded players (untimed set-up), giving their ids and tokens.
-struct Session {
-  int64_t id;
-  std::string token;
-};
-
 std::vector<Session> LogIn(const Url& u, const std::string& ca, int64_t players, int64_t count) {
   std::vector<Session> out;
   auto c = Connect(u, ca);
@@ -170,117 +145,29 @@ std::vector<Session> LogIn(const Url& u, const std::string& ca, int64_t players,
 }
 
 int Run(const std::map<std::string, std::string>& o) {
-  const Url u = ParseUrl(Str(o, "--url"));
-  const std::string ca = Str(o, "--ca");
-  const std::string mode = Str(o, "--mode");
-  const int64_t players = Int(o, "--players", 10000);
-  const int connections = static_cast<int>(Int(o, "--connections", 16));
-  const double seconds = static_cast<double>(Int(o, "--seconds", 10));
-  const int64_t maxRequests = Int(o, "--max-requests", 1000000);
-  const double rate = static_cast<double>(Int(o, "--rate", 0));
-  if (u.host != "127.0.0.1" && u.host != "localhost" && u.host != "::1" && u.host != "[::1]") {
+  fw::load::RunOptions r;
+  r.url = ParseUrl(Str(o, "--url"));
+  r.ca = Str(o, "--ca");
+  r.mode = Str(o, "--mode");
+  r.players = Int(o, "--players", 10000);
+  r.connections = static_cast<int>(Int(o, "--connections", 64));
+  r.threads = static_cast<int>(Int(o, "--threads", 2));
+  r.seconds = static_cast<double>(Int(o, "--seconds", 10));
+  r.maxRequests = Int(o, "--max-requests", 1000000);
+  r.rate = static_cast<double>(Int(o, "--rate", 0));
+  if (!fw::load::IsLoopback(r.url.host)) {
     std::cerr << "run: only loopback addresses are driven\n";
     return 2;
   }
   std::vector<Session> sessions;
-  if (mode != "static" && mode != "login" && mode != "init") {
-    sessions = LogIn(u, ca, players, Int(o, "--setup", 2000));
+  if (fw::load::NeedsSessions(r.mode)) {
+    sessions = LogIn(r.url, r.ca, r.players, Int(o, "--setup", 2000));
     if (sessions.empty()) {
       std::cerr << "run: no session for the set-up\n";
       return 1;
     }
   }
-  std::atomic<int64_t> issued{0};
-  std::atomic<int64_t> errors{0};
-  std::atomic<int64_t> bytes{0};
-  std::mutex mu;
-  std::vector<double> latencies;
-  const auto start = Steady::now();
-  const auto deadline = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
-  std::vector<std::thread> threads;
-  for (int t = 0; t < connections; ++t) {
-    threads.emplace_back([&, t] {
-      auto c = Connect(u, ca);
-      fw::engine::Random rng(static_cast<uint64_t>(t) * 7919 + 1);
-      std::vector<double> mine;
-      mine.reserve(100000);
-      const int maxPage = static_cast<int>(std::max<int64_t>(1, players / 30));
-      // Paced: each connection sends its share of the rate on a fixed schedule; one that falls
-      // more than a second behind starts the schedule anew rather than catching up in a burst.
-      const auto interval = rate > 0 ? std::chrono::duration_cast<Steady::duration>(
-                                           std::chrono::duration<double>(connections / rate))
-                                     : Steady::duration::zero();
-      auto next = Steady::now() + interval * t / std::max(connections, 1);
-      while (Steady::now() < deadline && issued.fetch_add(1) < maxRequests) {
-        if (rate > 0) {
-          const auto now = Steady::now();
-          if (next > now) std::this_thread::sleep_until(next);
-          else if (now - next > std::chrono::seconds(1)) next = now;
-          next += interval;
-        }
-        // The mix: what a day of players asks, most often their gift boxes and the rankings.
-        std::string kind = mode;
-        if (mode == "mix") {
-          const int roll = rng.Range(0, 100);
-          kind = roll < 10 ? "init" : roll < 20 ? "login" : roll < 45 ? "ranking" : roll < 70 ? "ranking-me" : "giftbox";
-        }
-        httplib::Headers headers;
-        std::string body;
-        if (kind == "init") {
-          body = Encode(puff::Packet::Init, puff::Init());
-        } else if (kind == "login") {
-          puff::Login login;
-          login.set_platformid(PlatformID(rng.Range(0, static_cast<int>(std::min<int64_t>(players, INT32_MAX)))));
-          body = Encode(puff::Packet::Login, login);
-        } else if (kind != "static") {
-          const Session& s = sessions[static_cast<size_t>(rng.Range(0, static_cast<int>(sessions.size())))];
-          headers.emplace("Authorization", "Bearer " + s.token);
-          if (kind == "ranking") {
-            puff::Ranking r;
-            r.set_type(rng.Range(0, 2) ? puff::MADE_PUFF_TOT : puff::ADVENTURE_LEVEL_TOT);
-            r.set_page(rng.Range(1, maxPage + 1));
-            body = Encode(puff::Packet::Ranking, r);
-          } else if (kind == "ranking-me") {
-            puff::Ranking r;
-            r.set_type(rng.Range(0, 2) ? puff::MADE_PUFF_ME : puff::ADVENTURE_LEVEL_ME);
-            r.set_page(1);
-            r.set_playerid(s.id);
-            body = Encode(puff::Packet::Ranking, r);
-          } else {
-            puff::LoadGiftBox g;
-            g.set_playerid(s.id);
-            body = Encode(puff::Packet::LoadGiftBox, g);
-          }
-        }
-        const auto t0 = Steady::now();
-        auto r = mode == "static" ? c->Get(u.path) : c->Post(u.path, headers, body, "application/octet-stream");
-        const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-        if (!r || r->status != 200) {
-          ++errors;
-          if (!r) c = Connect(u, ca);
-          continue;
-        }
-        bytes += static_cast<int64_t>(r->body.size());
-        mine.push_back(ms);
-      }
-      std::lock_guard<std::mutex> lock(mu);
-      latencies.insert(latencies.end(), mine.begin(), mine.end());
-    });
-  }
-  for (auto& th : threads) th.join();
-  const double elapsed = std::chrono::duration<double>(Steady::now() - start).count();
-  std::sort(latencies.begin(), latencies.end());
-  auto pct = [&](double q) {
-    if (latencies.empty()) return 0.0;
-    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
-  };
-  const double n = static_cast<double>(latencies.size());
-  std::printf("mode=%s players=%lld connections=%d requests=%zu errors=%lld rps=%.0f p50_ms=%.2f p99_ms=%.2f "
-              "avg_body=%.0f\n",
-              mode.c_str(), static_cast<long long>(players), connections, latencies.size(),
-              static_cast<long long>(errors.load()), n / elapsed, pct(0.50), pct(0.99),
-              n > 0 ? static_cast<double>(bytes.load()) / n : 0.0);
-  return 0;
+  return fw::load::RunLoad(r, sessions);
 }
 
 // The body sizes of one reply of each timed kind, for the static comparison.
@@ -291,19 +178,32 @@ int Sizes(const std::map<std::string, std::string>& o) {
   auto c = Connect(u, ca);
   auto sessions = LogIn(u, ca, players, 1);
   if (sessions.empty()) return 1;
+  const char* type = "application/octet-stream";
+  auto i = c->Post(u.path, Encode(puff::Packet::Init, puff::Init()), type);
   puff::Login login;
   login.set_platformid(PlatformID(1));
-  auto l = c->Post(u.path, Encode(puff::Packet::Login, login), "application/octet-stream");
+  auto l = c->Post(u.path, Encode(puff::Packet::Login, login), type);
   puff::Ranking rk;
   rk.set_type(puff::MADE_PUFF_TOT);
   rk.set_page(2);
   httplib::Headers h{{"Authorization", "Bearer " + sessions[0].token}};
-  auto r = c->Post(u.path, h, Encode(puff::Packet::Ranking, rk), "application/octet-stream");
+  auto r = c->Post(u.path, h, Encode(puff::Packet::Ranking, rk), type);
+  puff::Ranking me;
+  me.set_type(puff::MADE_PUFF_ME);
+  me.set_page(1);
+  me.set_playerid(sessions[0].id);
+  auto m = c->Post(u.path, h, Encode(puff::Packet::Ranking, me), type);
   puff::LoadGiftBox g;
   g.set_playerid(sessions[0].id);
-  auto b = c->Post(u.path, h, Encode(puff::Packet::LoadGiftBox, g), "application/octet-stream");
-  if (!l || !r || !b) return 1;
-  std::printf("login=%zu ranking=%zu giftbox=%zu\n", l->body.size(), r->body.size(), b->body.size());
+  auto b = c->Post(u.path, h, Encode(puff::Packet::LoadGiftBox, g), type);
+  for (const auto* reply : {&i, &l, &r, &m, &b}) {
+    if (!*reply || (*reply)->status != 200) {
+      std::cerr << "sizes: a request was not answered\n";
+      return 1;
+    }
+  }
+  std::printf("init=%zu login=%zu ranking=%zu ranking-me=%zu giftbox=%zu\n", i->body.size(), l->body.size(),
+              r->body.size(), m->body.size(), b->body.size());
   return 0;
 }
 
