@@ -100,6 +100,7 @@ void PhysicsWorld::Add(Collider2D& c) {
   c.fixture_ = body->GetFixtureList();
   c.ownPairs_ = c.fixture_ && c.fixture_->GetFilterData().groupIndex == kOwnPairsGroup;
   c.placedMoved_ = true;
+  c.addedOrder_ = ++collidersAdded_;
   colliders_.push_back(&c);
 }
 
@@ -115,6 +116,7 @@ void PhysicsWorld::UpdateOwnPairs() {
   struct Query : b2QueryCallback {
     Collider2D* self = nullptr;
     std::vector<Collider2D*> found;
+    std::vector<Collider2D*> begun;
     bool ReportFixture(b2Fixture* f) override {
       Collider2D* other = ColliderOf(f);
       if (!other || other == self || !other->ownPairs_ || other->fixture_ != f) return true;
@@ -140,12 +142,19 @@ void PhysicsWorld::UpdateOwnPairs() {
         auto& theirs = other->overlaps_;
         theirs.erase(std::lower_bound(theirs.begin(), theirs.end(), c));
       }
+    query.begun.clear();
     for (Collider2D* other : query.found)
       if (!std::binary_search(c->overlaps_.begin(), c->overlaps_.end(), other)) {
         auto& theirs = other->overlaps_;
         theirs.insert(std::lower_bound(theirs.begin(), theirs.end(), c), c);
-        contacts_.push_back({c->ref<Collider2D>(), other->ref<Collider2D>()});
+        query.begun.push_back(other);
       }
+    // The lists are sorted by address; the contacts that begin are told in the order their
+    // colliders were made, so that which of two Puffs touched at once hears first is the same
+    // in every run.
+    std::sort(query.begun.begin(), query.begun.end(),
+              [](const Collider2D* x, const Collider2D* y) { return x->addedOrder_ < y->addedOrder_; });
+    for (Collider2D* other : query.begun) contacts_.push_back({c->ref<Collider2D>(), other->ref<Collider2D>()});
     c->overlaps_.swap(query.found);
   }
 }

@@ -63,6 +63,7 @@ class Collider2D : public Behaviour {
   bool ownPairs_ = false;
   mutable bool placedMoved_ = false;  // moved (or built) since its overlaps were last looked at
   std::vector<Collider2D*> overlaps_;
+  uint64_t addedOrder_ = 0;  // when it joined the physics world; orders the contacts that begin at once
 };
 
 class BoxCollider2D : public Collider2D {
@@ -166,6 +167,7 @@ class PhysicsWorld {
   std::unique_ptr<Impl> impl_;
   float unitsPerMeter_;
   std::vector<Collider2D*> colliders_;
+  uint64_t collidersAdded_ = 0;
   struct Contact {
     Ref<Collider2D> a, b;
   };
