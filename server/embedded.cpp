@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/file_util.h"
+#include "server/admin.h"
 #include "server/http_server.h"
 #include "server/server_log.h"
 #include "server/tls.h"
@@ -65,6 +66,17 @@ engine::Result<EmbeddedServerInfo> StartEmbeddedServer(const std::string& dataDi
   LogInfo("embedded server at " + e->info.url);
   Running() = std::move(e);
   return Running()->info;
+}
+
+int RunEmbeddedAdmin(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  std::lock_guard<std::mutex> lock(Lock());
+  if (!Running()) {
+    err << "the embedded server is not running\n";
+    return 1;
+  }
+  std::vector<std::string> args{"admin"};
+  args.insert(args.end(), words.begin(), words.end());
+  return RunAdmin(*Running()->storage, *Running()->clock, args, out, err);
 }
 
 void StopEmbeddedServer() {

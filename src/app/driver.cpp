@@ -198,6 +198,7 @@ const DriverTable& ScenarioDriverTable() {
     AddAdventureDriverRows(t);
     AddListDriverRows(t);
     AddServicesDriverRows(t);
+    AddMailDriverRows(t);
     return t;
   }();
   return table;
@@ -216,13 +217,18 @@ void ScenarioDriver::AddRows(DriverTable& table) {
                engine::Random::SeedAll(*v);
                return true;
              }});
-  table.Add({"clock", "YYYY-MM-DDTHH:MM:SS",
-             "sets the clock's current local time; from then on it advances with game time", S::SetUp, O::Nothing,
-             [clockOf](DriverCall& c, std::string& error) {
+  table.Add({"clock", "YYYY-MM-DDTHH:MM:SS|now",
+             "sets the clock's current local time (`now`: the system's, as a server's clock reads it); from then on "
+             "it advances with game time",
+             S::SetUp, O::Nothing, [clockOf](DriverCall& c, std::string& error) {
                if (!c.Need(2, error)) return false;
-               auto t = engine::ParseIsoDateTime(c.words[1]);
                auto* clock = clockOf(c.driver);
-               if (!t || !clock) return error = "clock needs YYYY-MM-DDTHH:MM:SS", false;
+               if (clock && c.words[1] == "now" && c.words.size() == 2) {
+                 clock->SetUtcTicks(engine::RealClock().UtcNowTicks());
+                 return true;
+               }
+               auto t = engine::ParseIsoDateTime(c.words[1]);
+               if (!t || !clock) return error = "clock needs YYYY-MM-DDTHH:MM:SS or now", false;
                clock->SetLocalTicks(*t);
                return true;
              }});

@@ -29,6 +29,7 @@
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
 #include "tree/scene_tree.h"
+#include "ui/popup_mailbox.h"
 
 namespace fw::app {
 
@@ -74,6 +75,7 @@ void RegisterGameContent(World& world) {
   world.RegisterScene("Scene_Explore", BuildSceneExplore);
   RegisterGeneralPopups();
   RegisterShopPopup();
+  RegisterMailboxPopups();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
