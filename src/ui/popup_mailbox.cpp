@@ -33,6 +33,7 @@ namespace {
 constexpr float kMarkerRise = 80.f;
 constexpr float kMarkerSeconds = 2.f;
 constexpr float kMarkerIconScale = 0.5f;
+constexpr int kMarkerDepth = 20;
 
 }  // namespace
 
@@ -174,6 +175,9 @@ engine::Routine Popup_Mailbox::MakeReward(int rewardType, int32_t amount, engine
   marker.localPosition = {0, 0, 0};
   marker.localScale = {1, 1, 1};
   marker.SetActive(true);
+  // Above the popup's own panels (its depth was raised when it opened, the marker's was not).
+  if (auto* panel = marker.GetComponent<engine::UIPanel>())
+    if (auto* own = gameObject().GetComponent<engine::UIPanel>()) panel->depth = own->depth + kMarkerDepth;
   if (auto* s = tree::InnerSprite(marker)) s->gameObject().localScale = {kMarkerIconScale, kMarkerIconScale, 1};
   if (auto* l = tree::InnerLabel(marker)) l->text = FormatText("+{0}", {std::to_string(amount)});
   engine::Ref<GameObject> obj = marker.ref();
@@ -233,8 +237,10 @@ GameObject& BuildMailRow(GameObject& parent) {
       .fontStyle = engine::UILabel::FontStyle::Bold;
   // The claimed mark covers the claim button, so a claimed row takes no second claim.
   GameObject& mark = row.AddChild("obj_disable");
-  auto& cover = ui::Sprite(mark, "cover", "panel_dim", MailLayout::kRow, {0, 0}, 6);
-  cover.color.a = 0.35f;
+  auto& cover = ui::Sprite(mark, "cover", "panel_row", MailLayout::kRow, {0, 0}, 6);
+  cover.type = engine::UISprite::Type::Sliced;
+  cover.border = {24, 24, 24, 24};
+  cover.color = {0.45f, 0.38f, 0.34f, 0.45f};
   ui::Sprite(mark, "stamp", "mail_claimed", {96, 96}, {148, 0}, 7);
   auto& markTouch = mark.AddComponent<engine::UIBoxCollider>();
   markTouch.size = {130, MailLayout::kRow.y};
