@@ -30,6 +30,7 @@
 #include "base/ticks.h"
 #include "net/http_connection.h"
 #include "player/local_data_manager.h"
+#include "server/embedded.h"
 #include "player/player_state.h"
 #include "platform/advert_stand_in.h"
 
@@ -115,7 +116,13 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   Analytics::SetCapture(true);
 }
 
-ScenarioDriver::~ScenarioDriver() { Analytics::SetCapture(false); }
+ScenarioDriver::~ScenarioDriver() {
+  Analytics::SetCapture(false);
+  // The embedded server keeps its files in this run's data folder, which goes with the run (a
+  // temporary one is removed); a later run in the same process starts one of its own.
+  server::StopEmbeddedServer();
+  HttpConnection::SetEmbeddedServerUrl("", "");
+}
 
 void ScenarioDriver::RunFrames(long count) {
   for (long i = 0; i < count && !game_->world().quitRequested(); ++i) game_->StepFrame();
