@@ -4,6 +4,7 @@
 #include "core/game_manager.h"
 #include "core/ui_build.h"
 #include "engine/tween.h"
+#include "engine/ui/ui_button.h"
 #include "engine/world.h"
 #include "net/http_connection.h"
 #include "net/packet_utility.h"
@@ -53,6 +54,13 @@ engine::GameObject& BuildPanelMailBox(engine::GameObject& parent) {
   auto& panel = root.AddComponent<Panel_MailBox>();
   panel.obj_newMsg = &ui::Sprite(root, "obj_newMsg", "badge_new", {36, 36}, {26, 26}, 4).gameObject();
   panel.obj_newMsg->SetActive(false);
+  // Held by a button (the tree's mailbox button), the badge goes as soon as the button is tapped.
+  if (auto* button = parent.GetComponent<engine::UIButton>()) {
+    engine::Ref<Panel_MailBox> self = panel.ref<Panel_MailBox>();
+    button->onClick.push_back([self] {
+      if (self) self->DisableAlert();
+    });
+  }
   return root;
 }
 

@@ -28,7 +28,8 @@ class Panel_MailBox : public Popup_Base {
   void DisableAlert();
 };
 
-// The badge panel's template: an object holding the panel and its hidden badge "obj_newMsg".
+// The badge panel's template: an object holding the panel and its hidden badge "obj_newMsg". Under a
+// button, a click of the button hides the badge at once.
 engine::GameObject& BuildPanelMailBox(engine::GameObject& parent);
 
 }  // namespace fw
