@@ -300,7 +300,8 @@ int GiftBoxCmd(Storage& storage, const std::vector<std::string>& args, std::ostr
   if (args.size() < 3 || args[2] != "send") return Usage(err, "giftbox needs send");
   auto a = Args::Parse(args, 3, {"--all"}, err);
   if (!a) return 2;
-  if (auto u = a->Unknown({"--player", "--platform", "--type", "--amount", "--icon", "--key", "--value", "--days"})) {
+  if (auto u = a->Unknown(
+          {"--player", "--platform", "--type", "--amount", "--icon", "--key", "--value", "--days", "--expires-in"})) {
     return Usage(err, "unknown option " + *u);
   }
   if (!a->words.empty()) return Usage(err, "unexpected " + a->words[0]);
@@ -334,6 +335,13 @@ int GiftBoxCmd(Storage& storage, const std::vector<std::string>& args, std::ostr
     auto n = ParseInt(*v);
     if (!n || *n < 1 || *n > 3650) return Usage(err, "--days is 1 to 3650");
     terms.validSeconds = *n * 86400;
+  }
+  if (auto v = a->Get("--expires-in")) {
+    if (a->Get("--days")) return Usage(err, "giftbox send takes --days or --expires-in, not both");
+    auto d = ParseDuration(*v);
+    if (!d || *d < 1 || *d > int64_t{3650} * 86400)
+      return Usage(err, "--expires-in is a number followed by s, m, h or d, up to 3650d");
+    terms.validSeconds = *d;
   }
   terms.localizeKey = a->Get("--key").value_or("");
   terms.localizeValue = a->Get("--value").value_or("");

@@ -9,7 +9,7 @@
 //   coupon list
 //   coupon show CODE
 //   giftbox send (--player ID | --platform PLATFORM_ID | --all) --type gold|leaf --amount N
-//                [--icon gold|leaf] [--key KEY] [--value TEXT] [--days N]
+//                [--icon gold|leaf] [--key KEY] [--value TEXT] [--days N | --expires-in DURATION]
 //   player show (ID | --platform PLATFORM_ID | --cs CS_CODE | --nick NICKNAME)
 //
 // Versions are numbers or dotted texts ("1.2.3" is 1002003); dates are YYYY-MM-DD or

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/file_util.h"
+#include "server/admin.h"
 #include "server/http_server.h"
 #include "server/server_log.h"
 #include "server/tls.h"
@@ -40,7 +41,10 @@ engine::Result<EmbeddedServerInfo> StartEmbeddedServer(const std::string& dataDi
   std::lock_guard<std::mutex> lock(Lock());
   if (Running()) return Running()->info;
   const std::string dir = dataDir + "/server";
-  if (auto s = engine::MakeDirs(dir); !s) return engine::Result<EmbeddedServerInfo>::Fail(s.error());
+  // The server's files lie in the player's data folder and are the player's alone, as every file
+  // there is: the folder is made private first, and what the certificate and the database wrote
+  // into it is narrowed once they are made (SQLite gives its journal files the database's mode).
+  if (auto s = engine::MakePrivateFolder(dir); !s) return engine::Result<EmbeddedServerInfo>::Fail(s.error());
   auto tls = EnsureServerCertificate(dir + "/tls", {});
   if (!tls) return engine::Result<EmbeddedServerInfo>::Fail("embedded server: " + tls.error());
 
@@ -50,6 +54,7 @@ engine::Result<EmbeddedServerInfo> StartEmbeddedServer(const std::string& dataDi
   auto storage = OpenStorage("sqlite:" + dir + "/server.db", e->clock, so);
   if (!storage) return engine::Result<EmbeddedServerInfo>::Fail("embedded server: " + storage.error());
   e->storage = std::move(storage.value());
+  if (auto s = engine::MakePrivateFolder(dir); !s) return engine::Result<EmbeddedServerInfo>::Fail(s.error());
   e->handler = std::make_unique<RequestHandler>(*e->storage, e->clock);
   HttpServerConfig config;
   config.bind = "127.0.0.1";
@@ -65,6 +70,17 @@ engine::Result<EmbeddedServerInfo> StartEmbeddedServer(const std::string& dataDi
   LogInfo("embedded server at " + e->info.url);
   Running() = std::move(e);
   return Running()->info;
+}
+
+int RunEmbeddedAdmin(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  std::lock_guard<std::mutex> lock(Lock());
+  if (!Running()) {
+    err << "the embedded server is not running\n";
+    return 1;
+  }
+  std::vector<std::string> args{"admin"};
+  args.insert(args.end(), words.begin(), words.end());
+  return RunAdmin(*Running()->storage, *Running()->clock, args, out, err);
 }
 
 void StopEmbeddedServer() {

@@ -30,6 +30,7 @@
 #include "base/ticks.h"
 #include "net/http_connection.h"
 #include "player/local_data_manager.h"
+#include "server/embedded.h"
 #include "player/player_state.h"
 #include "platform/advert_stand_in.h"
 
@@ -115,7 +116,13 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   Analytics::SetCapture(true);
 }
 
-ScenarioDriver::~ScenarioDriver() { Analytics::SetCapture(false); }
+ScenarioDriver::~ScenarioDriver() {
+  Analytics::SetCapture(false);
+  // The embedded server keeps its files in this run's data folder, which goes with the run (a
+  // temporary one is removed); a later run in the same process starts one of its own.
+  server::StopEmbeddedServer();
+  HttpConnection::SetEmbeddedServerUrl("", "");
+}
 
 void ScenarioDriver::RunFrames(long count) {
   for (long i = 0; i < count && !game_->world().quitRequested(); ++i) game_->StepFrame();
@@ -198,6 +205,7 @@ const DriverTable& ScenarioDriverTable() {
     AddAdventureDriverRows(t);
     AddListDriverRows(t);
     AddServicesDriverRows(t);
+    AddMailDriverRows(t);
     return t;
   }();
   return table;
@@ -216,13 +224,18 @@ void ScenarioDriver::AddRows(DriverTable& table) {
                engine::Random::SeedAll(*v);
                return true;
              }});
-  table.Add({"clock", "YYYY-MM-DDTHH:MM:SS",
-             "sets the clock's current local time; from then on it advances with game time", S::SetUp, O::Nothing,
-             [clockOf](DriverCall& c, std::string& error) {
+  table.Add({"clock", "YYYY-MM-DDTHH:MM:SS|now",
+             "sets the clock's current local time (`now`: the system's, as a server's clock reads it); from then on "
+             "it advances with game time",
+             S::SetUp, O::Nothing, [clockOf](DriverCall& c, std::string& error) {
                if (!c.Need(2, error)) return false;
-               auto t = engine::ParseIsoDateTime(c.words[1]);
                auto* clock = clockOf(c.driver);
-               if (!t || !clock) return error = "clock needs YYYY-MM-DDTHH:MM:SS", false;
+               if (clock && c.words[1] == "now" && c.words.size() == 2) {
+                 clock->SetUtcTicks(engine::RealClock().UtcNowTicks());
+                 return true;
+               }
+               auto t = engine::ParseIsoDateTime(c.words[1]);
+               if (!t || !clock) return error = "clock needs YYYY-MM-DDTHH:MM:SS or now", false;
                clock->SetLocalTicks(*t);
                return true;
              }});

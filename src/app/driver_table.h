@@ -102,6 +102,8 @@ void AddGameDriverRows(DriverTable& table);
 void AddAdventureDriverRows(DriverTable& table);
 // Scroll views and list views (driver_lists.cpp).
 void AddListDriverRows(DriverTable& table);
+// The mailbox's rows and the embedded server's operator commands (driver_mail.cpp).
+void AddMailDriverRows(DriverTable& table);
 // The game services' stand-in (services_stand_in.cpp).
 void AddServicesDriverRows(DriverTable& table);
 

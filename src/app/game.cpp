@@ -31,6 +31,7 @@
 #include "ui/popup_rank.h"
 #include "tree/scene_tree.h"
 #include "ui/popup_book.h"
+#include "ui/popup_mailbox.h"
 
 namespace fw::app {
 
@@ -78,6 +79,7 @@ void RegisterGameContent(World& world) {
   RegisterShopPopup();
   RegisterBookPopup();
   RegisterRankPopup();
+  RegisterMailboxPopups();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {

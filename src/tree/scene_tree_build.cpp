@@ -5,6 +5,7 @@
 #include "core/scene_frames.h"
 #include "core/ui_build.h"
 #include "engine/physics/physics.h"
+#include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
 #include "tree/cell_puff.h"
@@ -140,8 +141,11 @@ void BuildSceneTree(engine::World& world) {
   BuildNutrient(root, scene);
 
   const float x = TreeLayout::kSideX;
-  ui::Button(root, "ShowMailbox", "btn_mailbox", TreeLayout::kSideButton, {x, TreeLayout::kSideY[0]},
-             [&scene] { scene.ShowMailbox(); });
+  auto& mailbox = ui::Button(root, "ShowMailbox", "btn_mailbox", TreeLayout::kSideButton, {x, TreeLayout::kSideY[0]},
+                             [&scene] { scene.ShowMailbox(); });
+  // The badge of waiting gift boxes belongs to the mailbox's own screens; the scene holds it when
+  // the game has registered it.
+  if (const auto* badge = engine::Resources::Get().LoadTemplate("Panels/Panel_MailBox")) badge->build(mailbox.gameObject());
   ui::Button(root, "ShowCoupon", "btn_coupon", TreeLayout::kSideButton, {x, TreeLayout::kSideY[1]},
              [&scene] { scene.ShowCoupon(); });
   ui::Button(root, "ShowLeaderBoard", "btn_rank", TreeLayout::kSideButton, {x, TreeLayout::kSideY[2]},

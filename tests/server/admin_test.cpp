@@ -129,6 +129,27 @@ TEST_P(AdminTest, SeededPlayersGiveTheRankingsDepth) {
   EXPECT_EQ(s().PlayerCount().value(), before.value());
 }
 
+TEST_P(AdminTest, GiftBoxExpiryInDaysOrAnyDuration) {
+  const int64_t a = Guest("a");
+  const int64_t now = db_->clock().NowSeconds();
+  ASSERT_EQ(Run({"giftbox", "send", "--player", std::to_string(a), "--type", "gold", "--amount", "1", "--days", "2"}), 0)
+      << err_.str();
+  ASSERT_EQ(Run({"giftbox", "send", "--player", std::to_string(a), "--type", "gold", "--amount", "2", "--expires-in",
+                 "90s"}),
+            0)
+      << err_.str();
+  ASSERT_EQ(Run({"giftbox", "send", "--player", std::to_string(a), "--type", "gold", "--amount", "3", "--expires-in",
+                 "53h"}),
+            0)
+      << err_.str();
+  auto boxes = s().OpenGiftBoxes(a, 10);
+  ASSERT_TRUE(boxes.ok());
+  ASSERT_EQ(boxes->size(), 3u);
+  EXPECT_EQ(boxes.value()[0].expiresAt, now + 2 * 86400);
+  EXPECT_EQ(boxes.value()[1].expiresAt, now + 90);
+  EXPECT_EQ(boxes.value()[2].expiresAt, now + 53 * 3600);
+}
+
 TEST_P(AdminTest, UsageErrorsChangeNothing) {
   const int64_t a = Guest("a");
   const std::vector<std::vector<std::string>> bad = {
@@ -146,6 +167,10 @@ TEST_P(AdminTest, UsageErrorsChangeNothing) {
       {"giftbox", "send", "--all", "--player", std::to_string(a), "--type", "gold", "--amount", "5"},
       {"giftbox", "send", "--all", "--type", "gold", "--amount", "-5"},
       {"giftbox", "send", "--all", "--type", "gold", "--amount"},
+      {"giftbox", "send", "--all", "--type", "gold", "--amount", "5", "--expires-in", "0s"},
+      {"giftbox", "send", "--all", "--type", "gold", "--amount", "5", "--expires-in", "soon"},
+      {"giftbox", "send", "--all", "--type", "gold", "--amount", "5", "--expires-in", "3651d"},
+      {"giftbox", "send", "--all", "--type", "gold", "--amount", "5", "--days", "2", "--expires-in", "5h"},
       {"player", "show"},
   };
   for (const auto& args : bad) {
