@@ -28,10 +28,10 @@
 #include "player/player_state.h"
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
-#include "ui/popup_rank.h"
 #include "tree/scene_tree.h"
 #include "ui/popup_book.h"
 #include "ui/popup_mailbox.h"
+#include "ui/popup_rank.h"
 
 namespace fw::app {
 
