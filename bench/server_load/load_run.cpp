@@ -77,11 +77,13 @@ class Requests {
     post_ = "POST " + u.path + " HTTP/1.1\r\n" + host + "Content-Type: application/octet-stream\r\n";
     init_ = Tail(Encode(puff::Packet::Init, puff::Init()));
     engine::Random rng(4242);
-    // Logins of every player, or of a random pool of them.
-    const int64_t logins = std::min(players, kPool);
+    // Logins of every player, or of a random pool of them; beside sessions (a mix), of the lower
+    // half only, which holds none of the sessions' players.
+    const int64_t loginPlayers = sessions.empty() ? players : std::max<int64_t>(1, players / 2);
+    const int64_t logins = std::min(loginPlayers, kPool);
     for (int64_t i = 0; i < logins; ++i) {
       puff::Login login;
-      login.set_platformid(PlatformID(players <= kPool ? i : RandomIndex(rng, players)));
+      login.set_platformid(PlatformID(loginPlayers <= kPool ? i : RandomIndex(rng, loginPlayers)));
       login_.push_back(Tail(Encode(puff::Packet::Login, login)));
     }
     // Pages of either ranking over the whole depth: all of them, or a random pool.

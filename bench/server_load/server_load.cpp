@@ -127,14 +127,17 @@ int Seed(const std::map<std::string, std::string>& o) {
   return 0;
 }
 
-// Login of `count` seeded players (untimed set-up), giving their ids and tokens.
+// Login of `count` seeded players (untimed set-up), giving their ids and tokens. They are drawn
+// from the upper half of the players: the timed logins of a mix draw from the lower half, since a
+// player who logs in 20 more times loses the oldest session, and the run's would be refused.
 std::vector<Session> LogIn(const Url& u, const std::string& ca, int64_t players, int64_t count) {
   std::vector<Session> out;
   auto c = Connect(u, ca);
   fw::engine::Random rng(99);
+  const int top = static_cast<int>(std::min<int64_t>(players, INT32_MAX));
   for (int64_t k = 0; k < count; ++k) {
     puff::Login login;
-    login.set_platformid(PlatformID(rng.Range(0, static_cast<int>(std::min<int64_t>(players, INT32_MAX)))));
+    login.set_platformid(PlatformID(rng.Range(top / 2, top)));
     auto r = c->Post(u.path, Encode(puff::Packet::Login, login), "application/octet-stream");
     if (!r || r->status != 200) continue;
     auto p = fw::PacketSerializer::Shared().Decode<puff::Packet>(r->body);

@@ -13,7 +13,7 @@
 # LEVEL_PERCENT.
 #
 # Settings: BUILD, BACKEND (sqlite | postgresql), PLAYERS (10000), MINUTES (30), FRACTION (0.3),
-# CAPACITY_SECONDS (10), CONNECTIONS (16), THREADS (64), PROCESSES (PostgreSQL: 1, 2 or 4),
+# CAPACITY_SECONDS (10), CONNECTIONS (64), THREADS (64), PROCESSES (PostgreSQL: 1, 2 or 4),
 # LEVEL_PERCENT (3), SERVER_CPUS and LOAD_CPUS (taskset lists; default unpinned).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -23,7 +23,7 @@ PLAYERS=${PLAYERS:-10000}
 MINUTES=${MINUTES:-30}
 FRACTION=${FRACTION:-0.3}
 CAPACITY_SECONDS=${CAPACITY_SECONDS:-10}
-CONNECTIONS=${CONNECTIONS:-16}
+CONNECTIONS=${CONNECTIONS:-64}
 THREADS=${THREADS:-64}
 PROCESSES=${PROCESSES:-1}
 LEVEL_PERCENT=${LEVEL_PERCENT:-3}
@@ -106,3 +106,9 @@ awk -v minutes="$MINUTES" -v limit="$LEVEL_PERCENT" '
     }
     printf "verdict: %s (the last third grew %s %s %%)\n", verdict, verdict == "levelled off" ? "by less than" : "by at least", limit
   }' "$WORK/series"
+# A soak whose requests were refused measured something else than the load it names.
+errors=$(sed -n 's/.* errors=\([0-9]*\).*/\1/p' "$WORK/load.out")
+if [ "${errors:-0}" -gt 0 ]; then
+  echo "soak.sh: $errors requests failed during the soak" >&2
+  exit 1
+fi
