@@ -202,10 +202,17 @@ std::string Expand(const char* sql, Dialect dialect) {
 }
 
 // Version 3: a player's sessions indexed with their expiry, so that the pruning at each login
-// reads the player's index entries only and fetches the one row it removes.
+// reads the player's index entries only and fetches the one row it removes; the rankings' indexes
+// hold what a ranking row shows (nickname, Puffs made, distance key), so that a page or the rows
+// around a player are read from the index alone, not from a player row each (among a million
+// players, rows scattered over the whole table).
 constexpr const char* kSchema3 = R"SQL(
 DROP INDEX sessions_player;
 CREATE INDEX sessions_player ON sessions (player_id, created_at, expires_at);
+DROP INDEX players_dist_rank;
+CREATE INDEX players_dist_rank ON players (dist_key, dist_at, id, nickname, total_made_puff);
+DROP INDEX players_made_rank;
+CREATE INDEX players_made_rank ON players (made_key, made_at, id, nickname, total_made_puff, dist_key);
 )SQL";
 
 constexpr const char* kMigrationsTable =
@@ -221,7 +228,7 @@ const std::vector<Migration>& Migrations() {
   static const std::vector<Migration> all = {
       {1, "players, sessions, gift boxes, coupons, settings, rankings", kSchema1},
       {2, "nickname keys normalised", "", RenewNicknameKeys},
-      {3, "sessions indexed by player with their expiry", kSchema3},
+      {3, "sessions indexed by player with their expiry, ranking rows in the ranking indexes", kSchema3},
   };
   return all;
 }
