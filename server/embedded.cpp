@@ -55,7 +55,9 @@ engine::Result<EmbeddedServerInfo> StartEmbeddedServer(const std::string& dataDi
   if (!storage) return engine::Result<EmbeddedServerInfo>::Fail("embedded server: " + storage.error());
   e->storage = std::move(storage.value());
   if (auto s = engine::MakePrivateFolder(dir); !s) return engine::Result<EmbeddedServerInfo>::Fail(s.error());
-  e->handler = std::make_unique<RequestHandler>(*e->storage, e->clock);
+  HandlerOptions handling;
+  handling.quickReads = true;  // SQLite in this process
+  e->handler = std::make_unique<RequestHandler>(*e->storage, e->clock, handling);
   HttpServerConfig config;
   config.bind = "127.0.0.1";
   config.port = port;

@@ -447,6 +447,22 @@ struct RequestHandler::Impl {
   }
 };
 
+bool RequestHandler::AnswersAtOnce(std::string_view body) const {
+  // The envelope's type is field 1, a varint, which the encoder writes first (tag byte 0x08).
+  if (body.empty() || static_cast<unsigned char>(body[0]) != 0x08) return false;
+  uint64_t type = 0;
+  for (size_t i = 1, shift = 0; i < body.size() && shift < 35; ++i, shift += 7) {
+    const auto byte = static_cast<unsigned char>(body[i]);
+    type |= static_cast<uint64_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) {
+      using T = puff::Packet;
+      if (type == T::Init) return true;
+      return options_.quickReads && (type == T::Ranking || type == T::LoadGiftBox);
+    }
+  }
+  return false;
+}
+
 RequestHandler::RequestHandler(Storage& storage, std::shared_ptr<Clock> clock, HandlerOptions options)
     : storage_(storage),
       clock_(std::move(clock)),

@@ -25,6 +25,9 @@ struct HandlerOptions {
   int giftBoxLimit = 100;      // most gift boxes listed at once
   GuestLimitOptions guests;    // new guest accounts per client address
   int64_t refusalLogSeconds = 10;  // a reason of refusal is logged at most once in this time
+  // The database is in this process (SQLite): its reads take microseconds, less than handing a
+  // request to a worker and back, so the read-only kinds may run on the io threads.
+  bool quickReads = false;
 };
 
 struct HttpReply {
@@ -40,6 +43,12 @@ class RequestHandler {
   // Never throws; a refusal is logged here. `clientAddress` is the peer's IP address as text
   // (empty for a caller in the same process, which no per-address limit applies to).
   HttpReply Handle(std::string_view body, std::string_view authorization, std::string_view clientAddress = {});
+
+  // Whether a request is answered without waiting on anything, so that the front may run it on
+  // its io thread: Init (from the settings kept for a second) and, with `quickReads`, the kinds
+  // that only read (a ranking, the gift-box list). Looks at the envelope's type only; anything it
+  // cannot tell goes to the workers.
+  bool AnswersAtOnce(std::string_view body) const;
 
  private:
   struct Impl;

@@ -203,7 +203,7 @@ class FrontConnection : public std::enable_shared_from_this<FrontConnection> {
     }
     phase_ = Phase::Handling;
     Lowest().expires_never();
-    if (!front_.workers) return HandleOnThisThread();
+    if (!front_.workers || front_.handler.AnswersAtOnce(req.body())) return HandleOnThisThread();
     // The io context must not run out of work while the handler runs on a worker.
     auto work = std::make_shared<net::executor_work_guard<net::io_context::executor_type>>(front_.ioc.get_executor());
     front_.workers->Submit([self = shared_from_this(), work] { self->HandleOnThisThread(); });

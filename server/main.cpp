@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   HandlerOptions handling;
   handling.guests.burst = args.guestBurst;
   handling.guests.perMinute = args.guestsPerMinute;
+  handling.quickReads = storage.value()->BackendName() == "sqlite";
   RequestHandler handler(*storage.value(), clock, handling);
   HttpServer server(*storage.value(), handler, config);
   auto port = server.Start();

@@ -75,6 +75,40 @@ TEST_P(HandlerTest, InitIsTheSixByteRequest) {
   EXPECT_EQ(DecodeReply(r.body).type(), puff::Packet::InitResult);
 }
 
+// Which requests the front may answer on its io thread: Init always, the read-only kinds only
+// beside an in-process database, nothing that writes or that cannot be told from its first bytes.
+TEST_P(HandlerTest, OnlyInitAndQuickReadsAreAnsweredAtOnce) {
+  HandlerOptions quick;
+  quick.quickReads = true;
+  RequestHandler quickHandler(s(), db_->clockPtr(), quick);
+  puff::Ranking ranking;
+  ranking.set_type(puff::MADE_PUFF_TOT);
+  puff::LoadGiftBox boxes;
+  boxes.set_playerid(1);
+  puff::GiftBoxReward claim;
+  claim.set_id(1);
+  const std::string init = Encode(MakePacket(puff::Packet::Init, puff::Init()));
+  struct Case {
+    std::string what, body;
+    bool plain, withQuickReads;
+  };
+  const Case cases[] = {
+      {"Init", init, true, true},
+      {"Ranking", Encode(MakePacket(puff::Packet::Ranking, ranking)), false, true},
+      {"LoadGiftBox", Encode(MakePacket(puff::Packet::LoadGiftBox, boxes)), false, true},
+      {"GiftBoxReward", Encode(MakePacket(puff::Packet::GiftBoxReward, claim)), false, false},
+      {"Login", Encode(MakePacket(puff::Packet::Login, puff::Login())), false, false},
+      {"empty", "", false, false},
+      {"another field first", std::string("\x12\x00", 2) + init, false, false},
+      {"a type cut short", init.substr(0, 2), false, false},
+      {"a type too long", "\x08" + std::string(8, '\xff'), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(h().AnswersAtOnce(c.body), c.plain) << c.what;
+    EXPECT_EQ(quickHandler.AnswersAtOnce(c.body), c.withQuickReads) << c.what << " (quick reads)";
+  }
+}
+
 TEST_P(HandlerTest, GuestLoginMakesAnAccountWithEveryRecordAndASession) {
   const Player p = LoginGuest(h());
   EXPECT_EQ(p.login.status(), puff::SUCCESS);
