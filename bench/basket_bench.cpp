@@ -68,10 +68,21 @@ void BM_BasketFrame(benchmark::State& state) {
   {
     engine::render::UIRenderer ui(renderer);
     const engine::render::ViewCamera cam(540, 960);
+    // As in a running game: the pictures made and the backdrop settled.
+    if (draw)
+      for (int i = 0; i <= engine::render::UIRenderer::kBackdropSettleFrames; ++i) {
+        board.game->StepFrame();
+        ui.Draw(board.game->world(), cam);
+      }
+    engine::render::UIRenderer::Stats stats;
     for (auto _ : state) {
       board.game->StepFrame();
-      if (draw) ui.Draw(board.game->world(), cam);
+      if (draw) stats = ui.Draw(board.game->world(), cam);
       benchmark::DoNotOptimize(surface->pixels);
+    }
+    if (draw) {
+      state.counters["batches"] = stats.batches;
+      state.counters["backdrop"] = stats.backdropWidgets;
     }
   }
   state.counters["puffs"] = static_cast<double>(Scene_Basket::Get()->Creatures().size());

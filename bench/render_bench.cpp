@@ -93,7 +93,8 @@ void BM_RenderFrame(benchmark::State& state) {
   Target target;
   render::UIRenderer ui(target.renderer);
   const render::ViewCamera cam(540, 960);
-  ui.Draw(scene.world, cam);  // textures made once, as in a running game
+  // As in a running game: the textures made and the backdrop settled.
+  for (int i = 0; i <= render::UIRenderer::kBackdropSettleFrames; ++i) ui.Draw(scene.world, cam);
   render::UIRenderer::Stats stats;
   for (auto _ : state) {
     stats = ui.Draw(scene.world, cam);

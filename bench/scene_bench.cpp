@@ -52,7 +52,11 @@ void BM_DrawTreeSceneWithPopup(benchmark::State& state) {
     {
       engine::render::UIRenderer ui(renderer);
       const engine::render::ViewCamera cam(540, 960);
-      ui.Draw(game.world(), cam);
+      // As in a running game: the pictures made and the backdrop settled.
+      for (int i = 0; i <= engine::render::UIRenderer::kBackdropSettleFrames; ++i) {
+        game.StepFrame();
+        ui.Draw(game.world(), cam);
+      }
       for (auto _ : state) {
         game.StepFrame();
         ui.Draw(game.world(), cam);

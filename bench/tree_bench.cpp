@@ -53,6 +53,12 @@ void BM_TreeFrameWithFlights(benchmark::State& state) {
       const engine::render::ViewCamera cam(540, 960);
       int64_t frame = 0;
       size_t next = 0;
+      // As in a running game: the pictures made and the backdrop settled.
+      if (draw)
+        for (int i = 0; i <= engine::render::UIRenderer::kBackdropSettleFrames; ++i) {
+          game.StepFrame();
+          ui.Draw(game.world(), cam);
+        }
       for (auto _ : state) {
         if (frame++ % 20 == 0) {
           PuffTreeMrg& tree = *Scene_Tree::Get()->puffTreeMrg;

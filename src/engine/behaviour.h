@@ -64,6 +64,7 @@ class Behaviour : public Component {
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
   World* world_ = nullptr;
+  size_t worldSlot_ = 0;  // its place in the world's list, so leaving the list needs no search
 };
 
 }  // namespace fw::engine

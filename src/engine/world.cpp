@@ -101,12 +101,15 @@ GameObject* World::Find(const std::string& name) {
 
 void World::Register(Behaviour& b) {
   b.world_ = this;
+  b.worldSlot_ = behaviours_.size();
   behaviours_.push_back(&b);
   if (b.gameObject().activeInHierarchy()) pendingAwake_.push_back(&b);
 }
 
 void World::Unregister(Behaviour& b) {
-  std::replace(behaviours_.begin(), behaviours_.end(), &b, static_cast<Behaviour*>(nullptr));
+  // The slot is emptied, not erased: the others keep their order until the end of the frame.
+  if (b.worldSlot_ < behaviours_.size() && behaviours_[b.worldSlot_] == &b) behaviours_[b.worldSlot_] = nullptr;
+  else std::replace(behaviours_.begin(), behaviours_.end(), &b, static_cast<Behaviour*>(nullptr));
   std::replace(pendingAwake_.begin(), pendingAwake_.end(), &b, static_cast<Behaviour*>(nullptr));
 }
 
@@ -403,7 +406,8 @@ void World::RemoveDestroyed(GameObject& obj) {
 }
 
 void World::CompactBehaviours() {
-  std::erase(behaviours_, nullptr);
+  if (std::erase(behaviours_, nullptr) == 0) return;
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->worldSlot_ = i;
 }
 
 void World::EndOfFrame() {

@@ -259,6 +259,157 @@ TEST_F(RenderTest, ASlicedSpriteWithoutItsCentreShowsWhatLiesUnderIt) {
   }
 }
 
+// How many pixels of two pictures of the same size differ by more than `tolerance` in a channel.
+int DifferentPixels(SDL_Surface* a, SDL_Surface* b, int tolerance = 0) {
+  int differ = 0;
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w; ++x) {
+      const Rgb p = Pixel(a, x, y), q = Pixel(b, x, y);
+      if (!IsColour(p, q, tolerance)) ++differ;
+    }
+  return differ;
+}
+
+void SavePicture(const std::string& path, int w, int h, const std::function<Uint32(SDL_PixelFormat*, int, int)>& at) {
+  SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      SDL_Rect px{x, y, 1, 1};
+      SDL_FillRect(pic, &px, at(pic->format, x, y));
+    }
+  ASSERT_EQ(IMG_SavePNG(pic, path.c_str()), 0);
+  SDL_FreeSurface(pic);
+}
+
+TEST_F(RenderTest, TheBackdropShowsWhatItsSpritesShowNowAfterEachChange) {
+  // Rays: half-transparent stripes with empty space between them.
+  SavePicture(dir.path() + "/sprites/rays.png", 300, 300, [](SDL_PixelFormat* f, int x, int y) {
+    return (x + y / 3) % 60 < 14 ? SDL_MapRGBA(f, 255, 250, 200, static_cast<Uint8>(60 + y / 2))
+                                 : SDL_MapRGBA(f, 0, 0, 0, 0);
+  });
+  GameObject& p = Panel("p", 0);
+  Sprite(p, "", 270, 480, 540, 960, {0, 0.4f, 0.2f, 1}).depth = 0;  // the ground
+  UISprite& rays = Sprite(p, "rays", 200, 500, 300, 300, {1, 1, 1, 0.6f});
+  rays.depth = 1;
+  UISprite& red = Sprite(p, "red", 300, 300, 64, 40);
+  red.depth = 2;
+  UISprite& plate = Sprite(p, "", 150, 150, 80, 30, {0.9f, 0.8f, 0.1f, 1});
+  plate.depth = 3;
+  // Above the backdrop: a label ends the run of plain copies.
+  GameObject& top = Panel("top", 1);
+  auto& label = top.AddChild("label").AddComponent<UILabel>();
+  label.text = "12,345";
+  label.fontSize = 24;
+  label.width = 200;
+  label.height = 40;
+  label.gameObject().localPosition = {270, 800, 0};
+
+  KeptRenderer target;
+  auto settle = [&] {
+    render::UIRenderer::Stats stats;
+    for (int i = 0; i <= render::UIRenderer::kBackdropSettleFrames; ++i) stats = target.Draw(world);
+    return stats;
+  };
+  ASSERT_EQ(settle().backdropWidgets, 4);
+  // Each change, drawn at once (the backdrop given up) and once settled again (made anew), looks
+  // as a renderer that has drawn nothing before draws it.
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"moved",
+       [&] {
+         red.gameObject().localPosition = {320, 310, 0};
+       }},
+      {"recoloured",
+       [&] {
+         plate.color = {0.2f, 0.3f, 0.9f, 1};
+       }},
+      {"faded further", [&] { rays.color.a = 0.35f; }},
+      {"another picture", [&] { red.spriteName = "rays"; }},
+      {"resized", [&] { plate.width = 120; }},
+      {"hidden", [&] { red.gameObject().SetActive(false); }},
+      {"shown again", [&] { red.gameObject().SetActive(true); }},
+      {"a sprite more below", [&] { Sprite(p, "red", 100, 600, 50, 50).depth = 1; }},
+      {"the ground faded", [&] { p.GetComponent<UIPanel>()->alpha = 0.5f; }},
+  };
+  for (const Row& r : rows) {
+    r.change();
+    for (int pass = 0; pass < 2; ++pass) {
+      const render::UIRenderer::Stats stats = pass == 0 ? target.Draw(world) : settle();
+      if (pass == 1) {
+        EXPECT_GE(stats.backdropWidgets, 2) << r.what;
+      }
+      SDL_Surface* fresh = Draw();
+      ASSERT_NE(fresh, nullptr);
+      EXPECT_EQ(DifferentPixels(target.surface, fresh), 0) << r.what << (pass == 0 ? ", at once" : ", settled");
+    }
+  }
+}
+
+TEST_F(RenderTest, PiecesFadesAndFillsLookAsPlainCopiesOfThePicture) {
+  // A picture with empty corners and a hole, half of it half-transparent; a one-colour dim.
+  SavePicture(dir.path() + "/sprites/blob.png", 260, 260, [](SDL_PixelFormat* f, int x, int y) {
+    const int dx = x - 130, dy = y - 130, d2 = dx * dx + dy * dy;
+    if (d2 > 120 * 120 || d2 < 20 * 20) return SDL_MapRGBA(f, 0, 0, 0, 0);
+    return x < 130 ? SDL_MapRGBA(f, 250, 40, 40, 255) : SDL_MapRGBA(f, 30, 60, 250, static_cast<Uint8>(y % 256));
+  });
+  SavePicture(dir.path() + "/sprites/dim.png", 20, 20,
+              [](SDL_PixelFormat* f, int, int) { return SDL_MapRGBA(f, 10, 20, 30, 200); });
+  struct Row {
+    const char* what;
+    const char* picture;
+    float x, y, w, h;
+    Color color;
+    int tolerance;  // a copy made at its fade is blended with other rounding: a channel may differ by 2
+  };
+  const Row rows[] = {
+      {"as it is", "blob", 200.3f, 400.7f, 260, 260, {1, 1, 1, 1}, 0},
+      {"cut by the left edge", "blob", 60.6f, 400, 260, 260, {1, 1, 1, 1}, 0},
+      {"faded and tinted", "blob", 200, 400, 260, 260, {1, 0.5f, 0.8f, 0.45f}, 2},
+      {"a dim over the screen", "dim", 270, 480, 4000, 4000, {0, 0, 0, 0.45f}, 0},
+      {"a dim at its size", "dim", 100, 100, 20, 20, {1, 0.5f, 1, 0.7f}, 0},
+  };
+  GameObject& p = Panel("p", 0);
+  Sprite(p, "", 270, 480, 540, 960, {0.3f, 0.6f, 0.3f, 1}).depth = 0;
+  UISprite& s = Sprite(p, "blob", 0, 0, 1, 1);
+  s.depth = 1;
+  for (const Row& r : rows) {
+    s.spriteName = r.picture;
+    s.gameObject().localPosition = {r.x, r.y, 0};
+    s.width = r.w;
+    s.height = r.h;
+    s.color = r.color;
+    SDL_Surface* drawn = Draw();
+    ASSERT_NE(drawn, nullptr);
+
+    // The same with SDL alone: the ground, then the whole picture copied with its tint and fade.
+    SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(plain);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(renderer, 77, 153, 77, 255);
+    SDL_RenderFillRect(renderer, nullptr);
+    SDL_Surface* pic = IMG_Load((dir.path() + "/sprites/" + r.picture + ".png").c_str());
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(pic, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, argb);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
+    SDL_SetTextureColorMod(tex, byte(r.color.r), byte(r.color.g), byte(r.color.b));
+    SDL_SetTextureAlphaMod(tex, byte(r.color.a));
+    const SDL_Rect at{static_cast<int>(r.x - r.w / 2), static_cast<int>(960 - r.y - r.h / 2), static_cast<int>(r.w),
+                      static_cast<int>(r.h)};
+    SDL_RenderCopy(renderer, tex, nullptr, &at);
+    EXPECT_EQ(DifferentPixels(drawn, plain, r.tolerance), 0) << r.what;
+    SDL_DestroyTexture(tex);
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(pic);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(plain);
+  }
+}
+
 TEST_F(RenderTest, AMissingSpriteDrawsAPlaceholderAndIsReportedOnce) {
   Sprite(Panel("p", 0), "no_such_picture", 100, 200, 40, 40);
   Draw();

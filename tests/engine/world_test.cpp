@@ -152,6 +152,47 @@ TEST_F(WorldTest, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_TRUE(g_events.empty());
 }
 
+TEST_F(WorldTest, UpdatesKeepTheCreationOrderAsBehavioursComeAndGo) {
+  std::vector<Ref<GameObject>> objects;
+  auto add = [&](const std::string& tag) {
+    GameObject& o = world.CreateObject(tag);
+    AddRecorder(o, tag);
+    objects.push_back(o.ref());
+  };
+  auto destroy = [&](const std::string& tag) {
+    for (auto& r : objects)
+      if (r && r->name == tag) r->Destroy();
+  };
+  auto updates = [&] {
+    g_events.clear();
+    world.Frame(1.0 / 60);
+    std::vector<std::string> out;
+    for (const std::string& e : g_events)
+      if (e.size() > 7 && e.compare(e.size() - 7, 7, ".Update") == 0) out.push_back(e.substr(0, e.size() - 7));
+    return out;
+  };
+  for (const char* tag : {"a", "b", "c", "d", "e"}) add(tag);
+  updates();
+  // Each step: who goes, who comes, then the updates of the next frame.
+  struct Step {
+    std::vector<std::string> gone, added, want;
+  };
+  const Step steps[] = {
+      {{"b", "d"}, {}, {"a", "c", "e"}},
+      {{}, {"f"}, {"a", "c", "e", "f"}},
+      {{"a"}, {"g"}, {"c", "e", "f", "g"}},  // the places counted again after the last removals
+      {{"f", "c"}, {"h"}, {"e", "g", "h"}},
+      {{"e", "g", "h"}, {}, {}},
+  };
+  for (const Step& s : steps) {
+    for (const std::string& t : s.gone) destroy(t);
+    for (const std::string& t : s.added) add(t);
+    updates();  // the removals land at this frame's end; the new ones start
+    EXPECT_EQ(updates(), s.want);
+  }
+  EXPECT_EQ(world.behaviourCount(), 0u);
+}
+
 TEST_F(WorldTest, SceneLoadReplacesTheSceneButKeepsSurvivors) {
   world.RegisterScene("A", [](World& w) { AddRecorder(w.CreateObject("inA"), "inA"); });
   world.RegisterScene("B", [](World& w) { AddRecorder(w.CreateObject("inB"), "inB"); });

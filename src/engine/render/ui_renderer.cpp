@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "engine/input.h"
 #include "engine/render/font_library.h"
+#include "engine/render/picture_pieces.h"
 #include "engine/render/sprite_store.h"
 #include "engine/ui/ui_draw_order.h"
 #include "engine/ui/ui_input.h"
@@ -72,18 +73,48 @@ UIRenderer::UIRenderer(SDL_Renderer* renderer) : r_(renderer) {}
 
 UIRenderer::~UIRenderer() { DropTextures(); }
 
+bool UIRenderer::Copy::operator==(const Copy& o) const {
+  return texture == o.texture && dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h &&
+         color.r == o.color.r && color.g == o.color.g && color.b == o.color.b && color.a == o.color.a &&
+         clipped == o.clipped &&
+         (!clipped || (clip.x == o.clip.x && clip.y == o.clip.y && clip.w == o.clip.w && clip.h == o.clip.h));
+}
+
+void UIRenderer::Forget(SDL_Texture* texture) {
+  pictures_.erase(texture);
+  auto holds = [texture](const std::vector<Copy>& copies) {
+    return std::any_of(copies.begin(), copies.end(), [texture](const Copy& c) { return c.texture == texture; });
+  };
+  if (holds(backdropCopies_)) backdropCopies_.clear();
+  if (holds(leading_)) {
+    leading_.clear();
+    settled_.clear();
+  }
+}
+
+void UIRenderer::ForgetAll() {
+  pictures_.clear();
+  backdropCopies_.clear();
+  leading_.clear();
+  settled_.clear();
+}
+
 void UIRenderer::DropTextures() {
   DropSizedPictures(true);
+  DropFadedPictures(true);
   for (auto& [k, t] : sprites_)
-    if (t) SDL_DestroyTexture(t);
+    if (t.texture) SDL_DestroyTexture(t.texture);
   sprites_.clear();
-  opaque_.clear();
   for (auto& [k, t] : texts_)
     if (t.texture) SDL_DestroyTexture(t.texture);
   texts_.clear();
   if (white_) SDL_DestroyTexture(white_);
   if (placeholder_) SDL_DestroyTexture(placeholder_);
   white_ = placeholder_ = nullptr;
+  if (backdrop_) SDL_DestroyTexture(backdrop_);
+  backdrop_ = nullptr;
+  backdropW_ = backdropH_ = 0;
+  ForgetAll();
 }
 
 SDL_Texture* UIRenderer::WhiteTexture() {
@@ -93,7 +124,10 @@ SDL_Texture* UIRenderer::WhiteTexture() {
   SDL_FillRect(s, nullptr, 0xFFFFFFFFu);
   white_ = MakeTexture(r_, s);
   SDL_FreeSurface(s);
-  if (white_) SDL_SetTextureScaleMode(white_, SDL_ScaleModeNearest);
+  if (white_) {
+    SDL_SetTextureScaleMode(white_, SDL_ScaleModeNearest);
+    pictures_[white_] = {true, {{0, 0, 4, 4}}, true, {255, 255, 255, 255}};
+  }
   return white_;
 }
 
@@ -109,7 +143,10 @@ SDL_Texture* UIRenderer::PlaceholderTexture() {
     }
   placeholder_ = MakeTexture(r_, s);
   SDL_FreeSurface(s);
-  if (placeholder_) SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
+  if (placeholder_) {
+    SDL_SetTextureScaleMode(placeholder_, SDL_ScaleModeNearest);
+    pictures_[placeholder_] = {true, {{0, 0, 8, 8}}};
+  }
   return placeholder_;
 }
 
@@ -117,11 +154,15 @@ SDL_Texture* UIRenderer::SpriteTexture(const std::string& name, Vec2& size) {
   SpriteStore& store = SpriteStore::Get();
   if (store.generation() != spriteGeneration_) {
     DropSizedPictures(true);
+    DropFadedPictures(true);
     for (auto& [k, t] : sprites_)
-      if (t) SDL_DestroyTexture(t);
+      if (t.texture) Forget(t.texture), SDL_DestroyTexture(t.texture);
     sprites_.clear();
-    opaque_.clear();
     spriteGeneration_ = store.generation();
+  }
+  if (auto it = sprites_.find(name); it != sprites_.end()) {
+    size = it->second.size;
+    return it->second.texture ? it->second.texture : PlaceholderTexture();
   }
   SDL_Surface* s = store.Surface(name);
   if (!s) {
@@ -129,11 +170,18 @@ SDL_Texture* UIRenderer::SpriteTexture(const std::string& name, Vec2& size) {
     return PlaceholderTexture();
   }
   size = {static_cast<float>(s->w), static_cast<float>(s->h)};
-  auto it = sprites_.find(name);
-  if (it != sprites_.end()) return it->second ? it->second : PlaceholderTexture();
   SDL_Texture* t = MakeTexture(r_, s);
-  sprites_[name] = t;
-  if (t && SurfaceOpaque(s)) opaque_.insert(t);
+  sprites_[name] = {t, size};
+  if (t) {
+    PictureInfo& info = pictures_[t] = {SurfaceOpaque(s), SurfacePieces(s)};
+    info.source = s;
+    Uint32 one = 0;
+    if (SDL_LockSurface(s) == 0) {
+      info.uniform = s->format->BytesPerPixel == 4 && PictureUniform(s->pixels, s->w, s->h, s->pitch, one);
+      SDL_UnlockSurface(s);
+    }
+    if (info.uniform) SDL_GetRGBA(one, s->format, &info.one.r, &info.one.g, &info.one.b, &info.one.a);
+  }
   return t ? t : PlaceholderTexture();
 }
 
@@ -155,6 +203,7 @@ const UIRenderer::TextTexture* UIRenderer::RunTexture(const ScriptRun& run, int 
     tt.texture = MakeTexture(r_, s);
     tt.w = s->w;
     tt.h = s->h;
+    if (tt.texture) pictures_[tt.texture] = {false, SurfacePieces(s)};
     SDL_FreeSurface(s);
   }
   auto [it, inserted] = texts_.emplace(std::move(key), tt);
@@ -182,44 +231,161 @@ void UIRenderer::Flush() {
   batchTexture_ = nullptr;
 }
 
-bool UIRenderer::Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c) {
+bool UIRenderer::PlanBlit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c,
+                          Copy& out) {
   // An unrotated, unmirrored rectangle is a plain copy, much cheaper than two triangles in the
   // software renderer.
-  if (!m.AxisAligned() || m.a <= 0 || m.d >= 0) return false;
+  if (!tex || !m.AxisAligned() || m.a <= 0 || m.d >= 0) return false;
   const Vec2 tl = m.Apply({x0, y1}), br = m.Apply({x1, y0});
-  const SDL_FRect dst{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
-  if (dst.w <= 0 || dst.h <= 0) return true;
-  // Cut the rectangle to the output first: the software renderer otherwise scales the whole
-  // picture, so a full-screen dim much larger than the window costs tens of milliseconds.
+  out.texture = tex;
+  out.dst = {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+  out.color = c;
+  return true;
+}
+
+void UIRenderer::SetClip(bool clipped, const SDL_Rect& clip) { SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr); }
+
+void UIRenderer::Execute(const Copy& cp) {
+  SDL_Texture* tex = cp.texture;
+  const SDL_FRect& dst = cp.dst;
+  const SDL_Color c = cp.color;
+  if (dst.w <= 0 || dst.h <= 0) return;
   int outW = 0, outH = 0, texW = 0, texH = 0;
   SDL_GetRendererOutputSize(r_, &outW, &outH);
   SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
-  const float cx0 = std::max(dst.x, 0.f), cy0 = std::max(dst.y, 0.f);
-  const float cx1 = std::min(dst.x + dst.w, static_cast<float>(outW));
-  const float cy1 = std::min(dst.y + dst.h, static_cast<float>(outH));
-  if (cx1 <= cx0 || cy1 <= cy0) return true;
-  const SDL_FRect clipped{cx0, cy0, cx1 - cx0, cy1 - cy0};
-  const SDL_Rect src{static_cast<int>((cx0 - dst.x) / dst.w * static_cast<float>(texW)),
-                     static_cast<int>((cy0 - dst.y) / dst.h * static_cast<float>(texH)),
-                     std::max(1, static_cast<int>(clipped.w / dst.w * static_cast<float>(texW) + 0.5f)),
-                     std::max(1, static_cast<int>(clipped.h / dst.h * static_cast<float>(texH) + 0.5f))};
-  const bool whole = clipped.w == dst.w && clipped.h == dst.h;
+  if (dst.x >= static_cast<float>(outW) || dst.y >= static_cast<float>(outH) || dst.x + dst.w <= 0 ||
+      dst.y + dst.h <= 0)
+    return;
   Flush();
-  const bool copy = c.a == 255 && opaque_.count(tex) > 0;
+  auto known = pictures_.find(tex);
+  const PictureInfo* info = known != pictures_.end() ? &known->second : nullptr;
+  // The renderer places a copy at whole pixels, cutting the fractions off; at the picture's own
+  // size nothing is scaled, and the copy is made of the pieces that hold something.
+  const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+  const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+  const bool plain = (c.r & c.g & c.b & c.a) == 255 && w == texW && h == texH;
+  if (info && info->uniform && !plain) {
+    // Cheaper than a scaled, faded or tinted copy, with the same arithmetic: each channel times
+    // its tint, the alpha times the fade, each divided by 255. (A plain copy is cheaper still.)
+    auto times = [](Uint8 a, Uint8 b) { return static_cast<Uint8>(a * b / 255); };
+    const SDL_Color f{times(info->one.r, c.r), times(info->one.g, c.g), times(info->one.b, c.b),
+                      times(info->one.a, c.a)};
+    if (f.a == 0) return;
+    SDL_SetRenderDrawBlendMode(r_, f.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, f.r, f.g, f.b, f.a);
+    const SDL_Rect to{x, y, w, h};
+    SDL_RenderFillRect(r_, &to);
+    ++stats_.batches;
+    stats_.triangles += 2;
+    return;
+  }
+  if (info && info->source && w == texW && h == texH && !plain && !(info->opaque && c.a == 255)) {
+    if (SDL_Texture* faded = Faded(tex, *info, c)) {
+      Execute({faded, dst, {255, 255, 255, 255}, cp.clipped, cp.clip});
+      return;
+    }
+  }
+  const bool copy = c.a == 255 && info && info->opaque;
   if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(tex, c.a);
-  SDL_RenderCopyF(r_, tex, whole ? nullptr : &src, whole ? &dst : &clipped);
+  if (w == texW && h == texH) {
+    if (info && !copy) {
+      for (const SDL_Rect& p : info->pieces) {
+        const SDL_Rect to{x + p.x, y + p.y, p.w, p.h};
+        SDL_RenderCopy(r_, tex, &p, &to);
+        ++stats_.batches;
+      }
+    } else {
+      const SDL_Rect to{x, y, w, h};
+      SDL_RenderCopy(r_, tex, nullptr, &to);
+      ++stats_.batches;
+    }
+  } else {
+    // Cut the rectangle to the output first: the software renderer otherwise scales the whole
+    // picture, so a full-screen dim much larger than the window costs tens of milliseconds.
+    const float cx0 = std::max(dst.x, 0.f), cy0 = std::max(dst.y, 0.f);
+    const float cx1 = std::min(dst.x + dst.w, static_cast<float>(outW));
+    const float cy1 = std::min(dst.y + dst.h, static_cast<float>(outH));
+    const SDL_FRect clipped{cx0, cy0, cx1 - cx0, cy1 - cy0};
+    const SDL_Rect src{static_cast<int>((cx0 - dst.x) / dst.w * static_cast<float>(texW)),
+                       static_cast<int>((cy0 - dst.y) / dst.h * static_cast<float>(texH)),
+                       std::max(1, static_cast<int>(clipped.w / dst.w * static_cast<float>(texW) + 0.5f)),
+                       std::max(1, static_cast<int>(clipped.h / dst.h * static_cast<float>(texH) + 0.5f))};
+    const bool whole = clipped.w == dst.w && clipped.h == dst.h;
+    SDL_RenderCopyF(r_, tex, whole ? nullptr : &src, whole ? &dst : &clipped);
+    ++stats_.batches;
+  }
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
   if (copy) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-  ++stats_.batches;
   stats_.triangles += 2;
+}
+
+SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Color c) {
+  SDL_Surface* s = info.source;
+  // Small pictures are blended directly: making them again at each step of a fade costs more.
+  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || s->w * s->h < 256 * 256) return nullptr;
+  const uint32_t key = static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 |
+                       static_cast<uint32_t>(c.b) << 8 | c.a;
+  if (auto it = faded_.find({tex, key}); it != faded_.end()) {
+    it->second.lastFrame = frame_;
+    return it->second.texture;
+  }
+  // The picture's pixels with the tint and fade the renderer would apply, in ARGB8888.
+  std::vector<Uint32> pixels(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), 0);
+  if (SDL_LockSurface(s) != 0) return nullptr;
+  Uint8 times[4][256];
+  const Uint8 by[4] = {c.b, c.g, c.r, c.a};
+  for (int k = 0; k < 4; ++k)
+    for (int v = 0; v < 256; ++v) times[k][v] = static_cast<Uint8>(v * by[k] / 255);
+  for (const SDL_Rect& p : info.pieces)
+    for (int y = p.y; y < p.y + p.h; ++y) {
+      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+      Uint32* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s->w);
+      for (int x = p.x; x < p.x + p.w; ++x) {
+        const Uint32 v = row[x];
+        if ((v >> 24) == 0) continue;
+        out[x] = static_cast<Uint32>(times[3][v >> 24]) << 24 | static_cast<Uint32>(times[2][(v >> 16) & 0xFF]) << 16 |
+                 static_cast<Uint32>(times[1][(v >> 8) & 0xFF]) << 8 | times[0][v & 0xFF];
+      }
+    }
+  SDL_UnlockSurface(s);
+  SDL_Texture* made = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+  if (!made) return nullptr;
+  if (SDL_UpdateTexture(made, nullptr, pixels.data(), s->w * 4) != 0) {
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
+  pictures_[made] = {false, info.pieces};
+  faded_[{tex, key}] = {made, frame_};
+  return made;
+}
+
+void UIRenderer::DropFadedPictures(bool all) {
+  for (auto it = faded_.begin(); it != faded_.end();) {
+    if (all || it->second.lastFrame + 1 < frame_) {
+      Forget(it->second.texture);
+      SDL_DestroyTexture(it->second.texture);
+      it = faded_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool UIRenderer::Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c) {
+  Copy copy;
+  if (!PlanBlit(tex, m, x0, y0, x1, y1, c, copy)) return false;
+  Execute(copy);
   return true;
 }
 
 void UIRenderer::Quad(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c) {
   // (x0, y0) bottom-left, (x1, y1) top-right in local space; the texture's top is at y1.
+  if (!tex) return;
   if (Blit(tex, m, x0, y0, x1, y1, c)) return;
   const Vec2 p[4] = {m.Apply({x0, y1}), m.Apply({x1, y1}), m.Apply({x1, y0}), m.Apply({x0, y0})};
   const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -231,7 +397,7 @@ void UIRenderer::Quad(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, f
 void UIRenderer::DropSizedPictures(bool all) {
   for (auto it = sized_.begin(); it != sized_.end();) {
     if (all || it->second.lastFrame + 1 < frame_) {
-      opaque_.erase(it->second.texture);
+      Forget(it->second.texture);
       SDL_DestroyTexture(it->second.texture);
       it = sized_.erase(it);
     } else {
@@ -300,33 +466,50 @@ SDL_Texture* UIRenderer::SizedSprite(UISprite& sprite, SDL_Texture* tex, Vec2 si
     }
     SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), g.indices.data(), static_cast<int>(g.indices.size()));
   }
-  bool opaque = false;
-  if (opaque_.count(tex) > 0) {
+  PictureInfo info{false, {{0, 0, w, h}}};
+  {
     std::vector<Uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0)
-      opaque = std::all_of(pixels.begin(), pixels.end(), [](Uint32 px) { return (px >> 24) == 0xFF; });
+    if (SDL_RenderReadPixels(r_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0) {
+      info.opaque = std::all_of(pixels.begin(), pixels.end(), [](Uint32 px) { return (px >> 24) == 0xFF; });
+      info.pieces = PicturePieces(pixels.data(), w, h, w * 4, 0xFF000000u);
+      Uint32 one = 0;
+      info.uniform = PictureUniform(pixels.data(), w, h, w * 4, one);
+      info.one = {static_cast<Uint8>(one >> 16), static_cast<Uint8>(one >> 8), static_cast<Uint8>(one),
+                  static_cast<Uint8>(one >> 24)};
+    }
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetRenderTarget(r_, previous);
   SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
-  if (opaque) opaque_.insert(made);
+  pictures_[made] = std::move(info);
   sized_[key] = {made, frame_};
   return made;
 }
 
-void UIRenderer::DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha) {
+bool UIRenderer::PlanSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha, Copy& out) {
   Vec2 size{4, 4};
   SDL_Texture* tex = sprite.spriteName.empty() ? WhiteTexture() : SpriteTexture(sprite.spriteName, size);
+  if (!tex) return false;
   const SDL_Color c = ToSdl({sprite.color.r, sprite.color.g, sprite.color.b, 1}, alpha);  // alpha is final
-  if (SDL_Texture* sized = SizedSprite(sprite, tex, size, toScreen)) {
-    const UIRectF r = sprite.localRect();
-    if (Blit(sized, toScreen, r.x0, r.y0, r.x1, r.y1, c)) return;
+  const UIRectF r = sprite.localRect();
+  if (SDL_Texture* sized = SizedSprite(sprite, tex, size, toScreen))
+    return PlanBlit(sized, toScreen, r.x0, r.y0, r.x1, r.y1, c, out);
+  if (sprite.type == UISprite::Type::Simple && sprite.flip == UISprite::Flip::Nothing)
+    return PlanBlit(tex, toScreen, r.x0, r.y0, r.x1, r.y1, c, out);
+  return false;
+}
+
+void UIRenderer::DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha) {
+  Copy copy;
+  if (PlanSprite(sprite, toScreen, alpha, copy)) {
+    Execute(copy);
+    return;
   }
-  if (sprite.type == UISprite::Type::Simple && sprite.flip == UISprite::Flip::Nothing) {
-    const UIRectF r = sprite.localRect();
-    if (Blit(tex, toScreen, r.x0, r.y0, r.x1, r.y1, c)) return;
-  }
+  Vec2 size{4, 4};
+  SDL_Texture* tex = sprite.spriteName.empty() ? WhiteTexture() : SpriteTexture(sprite.spriteName, size);
+  if (!tex) return;
+  const SDL_Color c = ToSdl({sprite.color.r, sprite.color.g, sprite.color.b, 1}, alpha);
   const UISprite::Geometry g = sprite.BuildGeometry(size);
   if (g.indices.empty()) return;
   std::vector<SDL_Vertex> v;
@@ -419,56 +602,151 @@ void UIRenderer::DrawLabel(UILabel& label, const UIMatrix& toScreen, float alpha
   }
 }
 
+size_t UIRenderer::Backdrop(const std::vector<Copy>& leading, int w, int h, SDL_Color clear) {
+  std::vector<int> settled(leading.size(), 0);
+  for (size_t k = 0; k < leading.size(); ++k)
+    if (k < leading_.size() && k < settled_.size() && leading[k] == leading_[k]) settled[k] = settled_[k] + 1;
+  leading_ = leading;
+  settled_ = settled;
+  size_t ready = 0;
+  while (ready < leading.size() && settled[ready] >= kBackdropSettleFrames) ++ready;
+  const size_t kept = backdropCopies_.size();
+  const bool same = kept > 0 && kept <= leading.size() && w == backdropW_ && h == backdropH_ &&
+                    clear.r == backdropClear_.r && clear.g == backdropClear_.g && clear.b == backdropClear_.b &&
+                    clear.a == backdropClear_.a &&
+                    std::equal(backdropCopies_.begin(), backdropCopies_.end(), leading.begin());
+  if (same && ready <= kept) return kept;
+  // One copy alone is no cheaper from the backdrop.
+  if (ready < 2) {
+    backdropCopies_.clear();
+    return 0;
+  }
+  MakeBackdrop(leading, ready, w, h, clear);
+  return backdropCopies_.size();
+}
+
+void UIRenderer::MakeBackdrop(const std::vector<Copy>& leading, size_t count, int w, int h, SDL_Color clear) {
+  backdropCopies_.clear();
+  if (!backdrop_ || backdropW_ != w || backdropH_ != h) {
+    if (backdrop_) SDL_DestroyTexture(backdrop_);
+    backdrop_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    backdropW_ = backdrop_ ? w : 0;
+    backdropH_ = backdrop_ ? h : 0;
+    if (!backdrop_) return;
+    SDL_SetTextureBlendMode(backdrop_, SDL_BLENDMODE_NONE);
+  }
+  SDL_Texture* previous = SDL_GetRenderTarget(r_);
+  if (SDL_SetRenderTarget(r_, backdrop_) != 0) return;
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderClear(r_);
+  for (size_t k = 0; k < count; ++k) {
+    SetClip(leading[k].clipped, leading[k].clip);
+    Execute(leading[k]);
+  }
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderTarget(r_, previous);
+  backdropCopies_.assign(leading.begin(), leading.begin() + static_cast<std::ptrdiff_t>(count));
+  backdropClear_ = clear;
+}
+
 UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
   stats_ = {};
   ++frame_;
   DropSizedPictures(false);
+  DropFadedPictures(false);
   if (texts_.size() > 4096) {
     for (auto& [k, t] : texts_)
-      if (t.texture) SDL_DestroyTexture(t.texture);
+      if (t.texture) Forget(t.texture), SDL_DestroyTexture(t.texture);
     texts_.clear();
   }
   SDL_RenderSetClipRect(r_, nullptr);
   const SDL_Color cc = ToSdl(clearColor, 1);
-  SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, cc.a);
-  SDL_RenderClear(r_);
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(r_, &outW, &outH);
 
   const UIDrawOrder order = UIBuildDrawOrder(world);
   const UIMatrix cam = CameraMatrix(camera);
   const UIRectF view = camera.visibleArea();
   const double time = world.time();
-  int currentPanel = -1;
-  for (const UIWidgetDraw& wd : order.widgets) {
+
+  // What a widget draws: nothing (false), or a sprite or a label with its map to the screen.
+  struct Item {
+    UISprite* sprite = nullptr;
+    UILabel* label = nullptr;
+    float alpha = 1;
+    UIMatrix toScreen;
+  };
+  auto itemOf = [&](const UIWidgetDraw& wd, Item& item) {
     UIWidget& w = *wd.widget;
     const UIPanelDraw& panel = order.panels[static_cast<size_t>(wd.panel)];
+    if (panel.clipped && panel.clip.empty()) return false;
+    item.sprite = dynamic_cast<UISprite*>(&w);
+    item.label = item.sprite ? nullptr : dynamic_cast<UILabel*>(&w);
+    if (!item.sprite && !item.label) return false;  // containers draw nothing
+    item.alpha = w.finalAlpha();
+    if (item.alpha < 0.002f) return false;
+    const UIMatrix world2 = UIMatrix::World(w.gameObject());
+    if (!item.label && w.localRect().Transformed(world2).Intersect(view).empty()) return false;
+    item.toScreen = cam * world2;
+    return true;
+  };
+  auto panelClip = [&](const UIPanelDraw& panel, SDL_Rect& rect) {
+    if (!panel.clipped) return false;
+    const Vec2 a = camera.LayoutToScreen({panel.clip.x0, panel.clip.y1});
+    const Vec2 b = camera.LayoutToScreen({panel.clip.x1, panel.clip.y0});
+    const int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
+    rect = {x0, y0, std::max(0, static_cast<int>(std::ceil(b.x)) - x0),
+            std::max(0, static_cast<int>(std::ceil(b.y)) - y0)};
+    return true;
+  };
+
+  // The plain copies the frame begins with; the widgets from `first` on are drawn one by one.
+  std::vector<Copy> leading;
+  size_t first = 0;
+  for (; first < order.widgets.size(); ++first) {
+    const UIWidgetDraw& wd = order.widgets[first];
+    Item item;
+    if (!itemOf(wd, item)) continue;
+    Copy copy;
+    if (!item.sprite || !PlanSprite(*item.sprite, item.toScreen, item.alpha, copy)) break;
+    copy.clipped = panelClip(order.panels[static_cast<size_t>(wd.panel)], copy.clip);
+    leading.push_back(copy);
+  }
+  const size_t fromBackdrop = Backdrop(leading, outW, outH, cc);
+  if (fromBackdrop > 0) {
+    SDL_RenderCopy(r_, backdrop_, nullptr, nullptr);
+    ++stats_.batches;
+    stats_.backdropWidgets = static_cast<int>(fromBackdrop);
+  } else {
+    SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, cc.a);
+    SDL_RenderClear(r_);
+  }
+  for (size_t k = fromBackdrop; k < leading.size(); ++k) {
+    SetClip(leading[k].clipped, leading[k].clip);
+    Execute(leading[k]);
+  }
+  stats_.widgets += static_cast<int>(leading.size());
+  SDL_RenderSetClipRect(r_, nullptr);
+
+  int currentPanel = -1;
+  for (size_t i = first; i < order.widgets.size(); ++i) {
+    const UIWidgetDraw& wd = order.widgets[i];
     if (wd.panel != currentPanel) {
       Flush();
       currentPanel = wd.panel;
-      if (panel.clipped) {
-        const Vec2 a = camera.LayoutToScreen({panel.clip.x0, panel.clip.y1});
-        const Vec2 b = camera.LayoutToScreen({panel.clip.x1, panel.clip.y0});
-        const int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
-        SDL_Rect rect{x0, y0, std::max(0, static_cast<int>(std::ceil(b.x)) - x0),
-                      std::max(0, static_cast<int>(std::ceil(b.y)) - y0)};
-        SDL_RenderSetClipRect(r_, &rect);
-      } else {
-        SDL_RenderSetClipRect(r_, nullptr);
-      }
+      SDL_Rect rect{};
+      const bool clipped = panelClip(order.panels[static_cast<size_t>(wd.panel)], rect);
+      SetClip(clipped, rect);
     }
-    if (panel.clipped && panel.clip.empty()) continue;
-    auto* sprite = dynamic_cast<UISprite*>(&w);
-    auto* label = sprite ? nullptr : dynamic_cast<UILabel*>(&w);
-    if (!sprite && !label) continue;  // containers draw nothing
-    const float alpha = w.finalAlpha();
-    if (alpha < 0.002f) continue;
-    const UIMatrix world2 = UIMatrix::World(w.gameObject());
-    if (!label && w.localRect().Transformed(world2).Intersect(view).empty()) continue;
-    const UIMatrix toScreen = cam * world2;
-    if (sprite) {
-      DrawSprite(*sprite, toScreen, alpha);
+    Item item;
+    if (!itemOf(wd, item)) continue;
+    if (item.sprite) {
+      DrawSprite(*item.sprite, item.toScreen, item.alpha);
     } else {
-      const Vec2 s = w.gameObject().lossyScale();
-      DrawLabel(*label, toScreen, alpha, camera.scale() * std::max(std::fabs(s.x), std::fabs(s.y)), time);
+      const Vec2 s = wd.widget->gameObject().lossyScale();
+      DrawLabel(*item.label, item.toScreen, item.alpha, camera.scale() * std::max(std::fabs(s.x), std::fabs(s.y)),
+                time);
     }
     ++stats_.widgets;
   }

@@ -9,11 +9,22 @@
 // The software renderer is slow at scaling and at triangles: an upright sprite drawn at another
 // size than its picture's, or tiled, sliced or filled, is made once as a picture of its size on
 // the screen and then copied (kept while it is drawn in every frame or the one after); a picture
-// without a transparent pixel is copied without blending.
+// without a transparent pixel is copied without blending, and one copied at its own size is copied
+// only where it holds something (picture_pieces.h). A picture of one colour (a dim, a plain
+// rectangle) is a filled rectangle. The renderer blends a faded or tinted picture several times
+// slower than a plain one, so a large sprite picture drawn faded is made once at its fade and tint
+// and copied (kept, like the sizes, while drawn in every frame or the one after).
+//
+// The backdrop: the plain copies a frame begins with (the scene's background layers) are drawn
+// once into a picture of the whole target and that picture is copied instead, for as long as
+// they stay the same. What each of them draws (picture, place, colour, fade, clip) is compared
+// with the frame before, so any change to one of them, or one more or less, draws them afresh;
+// copies join the backdrop once they have stayed the same for kBackdropSettleFrames frames.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -45,7 +56,10 @@ class UIRenderer {
     int batches = 0;    // calls to the renderer
     int triangles = 0;
     int sizedPictures = 0;  // sprites kept made at their size on the screen
+    int backdropWidgets = 0;  // widgets drawn by copying the backdrop
   };
+
+  static constexpr int kBackdropSettleFrames = 60;
 
   Color clearColor{0, 0, 0, 1};
 
@@ -63,11 +77,46 @@ class UIRenderer {
     SDL_Texture* texture = nullptr;
     uint64_t lastFrame = 0;
   };
+  // What is known of a texture's pixels.
+  struct PictureInfo {
+    bool opaque = false;           // no transparent pixel: copied without blending when unfaded
+    std::vector<SDL_Rect> pieces;  // where it holds something (picture_pieces.h)
+    bool uniform = false;          // every pixel is `one`
+    SDL_Color one{};
+    SDL_Surface* source = nullptr;  // the sprite store's pixels of a sprite's own picture
+  };
+  struct FadedPicture {
+    SDL_Texture* texture = nullptr;
+    uint64_t lastFrame = 0;
+  };
+  // One plain copy of a texture to a rectangle of the target, as a frame draws it.
+  struct Copy {
+    SDL_Texture* texture = nullptr;
+    SDL_FRect dst{};
+    SDL_Color color{};
+    bool clipped = false;
+    SDL_Rect clip{};
+    bool operator==(const Copy& o) const;
+  };
   SDL_Texture* SpriteTexture(const std::string& name, Vec2& size);
   SDL_Texture* WhiteTexture();
   SDL_Texture* PlaceholderTexture();
   const TextTexture* RunTexture(const ScriptRun& run, int px, bool bold, bool italic, bool underline, bool strike);
   void DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha);
+  // The sprite as one plain copy, or false when it is drawn as triangles.
+  bool PlanSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha, Copy& out);
+  bool PlanBlit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c, Copy& out);
+  void Execute(const Copy& copy);
+  // The picture made at a fade and tint, or nullptr.
+  SDL_Texture* Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Color c);
+  void DropFadedPictures(bool all);
+  void SetClip(bool clipped, const SDL_Rect& clip);
+  // How many of the frame's leading copies the backdrop holds (made again when needed), or 0.
+  size_t Backdrop(const std::vector<Copy>& leading, int w, int h, SDL_Color clear);
+  void MakeBackdrop(const std::vector<Copy>& leading, size_t count, int w, int h, SDL_Color clear);
+  // Before a texture is destroyed: nothing made from it or compared with it is kept.
+  void Forget(SDL_Texture* texture);
+  void ForgetAll();
   // The sprite made at its size on the screen, or nullptr when it is drawn as it is.
   SDL_Texture* SizedSprite(UISprite& sprite, SDL_Texture* tex, Vec2 size, const UIMatrix& toScreen);
   void DropSizedPictures(bool all);
@@ -78,16 +127,28 @@ class UIRenderer {
   void Flush();
 
   SDL_Renderer* r_;
-  std::unordered_map<std::string, SDL_Texture*> sprites_;
-  // Sprite textures without a transparent pixel: copied without blending when drawn unfaded.
-  std::unordered_set<SDL_Texture*> opaque_;
+  struct SpriteEntry {
+    SDL_Texture* texture = nullptr;
+    Vec2 size;
+  };
+  std::unordered_map<std::string, SpriteEntry> sprites_;
+  std::unordered_map<SDL_Texture*, PictureInfo> pictures_;
   uint64_t spriteGeneration_ = 0;
   std::unordered_map<std::string, SizedPicture> sized_;
   uint64_t frame_ = 0;
+  std::map<std::pair<SDL_Texture*, uint32_t>, FadedPicture> faded_;
   std::unordered_map<std::string, TextTexture> texts_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* placeholder_ = nullptr;
   SDL_Texture* batchTexture_ = nullptr;
+  // The backdrop, the copies it holds, and the last frame's leading copies with how many frames in
+  // a row each has been the same.
+  SDL_Texture* backdrop_ = nullptr;
+  int backdropW_ = 0, backdropH_ = 0;
+  SDL_Color backdropClear_{};
+  std::vector<Copy> backdropCopies_;
+  std::vector<Copy> leading_;
+  std::vector<int> settled_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
   Stats stats_;
