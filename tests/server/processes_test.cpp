@@ -1,6 +1,7 @@
-// Two server programs on one address (--reuse-port) and one PostgreSQL database: the kernel spreads
-// the clients' connections between them, and 150 clients racing for one gift box, a coupon's uses,
-// one redemption and one nickname still get exact answers; both processes give the same rankings.
+// Two and four server programs on one address (--reuse-port) and one PostgreSQL database: the kernel
+// spreads the clients' connections among them, and 150 clients racing for one gift box, a coupon's
+// uses, one redemption and one nickname still get exact answers; every process gives the same
+// rankings.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -14,10 +15,12 @@
 #include <functional>
 #include <latch>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "server/http_server.h"
 #include "server/tls.h"
@@ -112,7 +115,7 @@ struct Client {
   std::string token;
 };
 
-class ServerProcessesTest : public ::testing::Test {
+class ServerProcessesTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     FW_REQUIRE_BACKEND(Backend::Postgres);
@@ -176,7 +179,7 @@ class ServerProcessesTest : public ::testing::Test {
   std::atomic<int64_t> sent_{0};
 };
 
-TEST_F(ServerProcessesTest, TwoProcessesOnOneAddressKeepTheRacesExact) {
+TEST_P(ServerProcessesTest, ProcessesOnOneAddressKeepTheRacesExact) {
   // Seeded players under the real ones make the rankings longer than one mark interval.
   std::vector<PlayerRecord> seeds;
   for (int k = 0; k < kSeeded; ++k) {
@@ -190,11 +193,14 @@ TEST_F(ServerProcessesTest, TwoProcessesOnOneAddressKeepTheRacesExact) {
   }
   ASSERT_TRUE(storage_->BulkInsertPlayers(seeds).ok());
 
-  ServerProcess first(dir_.path(), "first", ServerArgs(0, true));
-  const int port = first.WaitForPort();
-  ASSERT_GT(port, 0) << first.Errors();
-  ServerProcess second(dir_.path(), "second", ServerArgs(port, true));
-  ASSERT_EQ(second.WaitForPort(), port) << second.Errors();
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  servers.push_back(std::make_unique<ServerProcess>(dir_.path(), "server1", ServerArgs(0, true)));
+  const int port = servers[0]->WaitForPort();
+  ASSERT_GT(port, 0) << servers[0]->Errors();
+  for (int k = 2; k <= GetParam(); ++k) {
+    servers.push_back(std::make_unique<ServerProcess>(dir_.path(), "server" + std::to_string(k), ServerArgs(port, true)));
+    ASSERT_EQ(servers.back()->WaitForPort(), port) << servers.back()->Errors();
+  }
   {
     ServerProcess unshared(dir_.path(), "unshared", ServerArgs(port, false));
     EXPECT_EQ(unshared.WaitForExit(), 1) << "a port in use is shared only when asked for";
@@ -398,17 +404,23 @@ TEST_F(ServerProcessesTest, TwoProcessesOnOneAddressKeepTheRacesExact) {
     }
   }
 
-  // Both processes took part: each answered requests, and together every one sent.
+  // Every process took part: each answered requests, and together every one sent.
   clients_.clear();
-  EXPECT_EQ(first.Stop(), 0);
-  EXPECT_EQ(second.Stop(), 0);
-  const auto [firstRequests, firstConnections] = first.Answered();
-  const auto [secondRequests, secondConnections] = second.Answered();
-  EXPECT_GT(firstRequests, 0);
-  EXPECT_GT(secondRequests, 0);
-  EXPECT_EQ(firstRequests + secondRequests, sent_.load());
-  EXPECT_GE(firstConnections + secondConnections, kClients);
+  int64_t requests = 0;
+  int64_t connections = 0;
+  for (size_t k = 0; k < servers.size(); ++k) {
+    EXPECT_EQ(servers[k]->Stop(), 0) << "server " << k + 1;
+    const auto [answered, on] = servers[k]->Answered();
+    EXPECT_GT(answered, 0) << "server " << k + 1 << " answered nothing";
+    requests += answered;
+    connections += on;
+  }
+  EXPECT_EQ(requests, sent_.load());
+  EXPECT_GE(connections, kClients);
 }
+
+INSTANTIATE_TEST_SUITE_P(Processes, ServerProcessesTest, ::testing::Values(2, 4),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param); });
 
 #endif
 
