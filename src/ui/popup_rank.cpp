@@ -220,7 +220,7 @@ struct RankLayout {
   static constexpr float kOrderTabY = 326;
   static constexpr float kOrderTabX[2] = {-90, 118};  // Puffs made, adventure
   static constexpr Vec2 kMenuTab{96, 120};
-  static constexpr float kMenuTabX = -232;
+  static constexpr float kMenuTabX = -222;  // its left edge on the screen's (-270)
   static constexpr float kMenuTabY[2] = {200, 64};  // whole ranking, mine
   static constexpr Vec2 kListAt{30, -50};
   static constexpr Vec2 kList{400, 700};
