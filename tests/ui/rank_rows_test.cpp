@@ -26,6 +26,7 @@ class RankRows : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Resources::Get().SetDataDir(FW_SOURCE_DATA_DIR);
+    Localization::Get().Load();  // the shipped table, whatever an earlier test left loaded
     Localization::Get().SetLanguage("English");
   }
   void TearDown() override { Localization::Get().SetLanguage("English"); }
