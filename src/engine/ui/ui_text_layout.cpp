@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/utf8.h"
+
 namespace fw::engine {
 
 // --- UTF-8 ---
@@ -349,24 +351,6 @@ bool IsLayoutControl(char32_t c) {
          c > 0x10FFFF;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string UIPlainText(std::string_view utf8) {
@@ -374,7 +358,7 @@ std::string UIPlainText(std::string_view utf8) {
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     const char32_t c = UIDecodeUtf8(utf8, i);
-    AppendUtf8(out, IsLayoutControl(c) ? char32_t{0xFFFD} : c);
+    fw::AppendUtf8(out, IsLayoutControl(c) ? char32_t{0xFFFD} : c);
   }
   return out;
 }

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace fw::nrbf {
 
 namespace {
@@ -29,16 +31,7 @@ void AppendUInt64(std::string& out, uint64_t v) {
 // One char as UTF-8, the way BinaryWriter.Write(char) does; a lone surrogate becomes U+FFFD.
 void AppendUtf8Char(std::string& out, char32_t c) {
   if ((c >= 0xD800 && c <= 0xDFFF) || c > 0xFFFF) c = 0xFFFD;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  fw::AppendUtf8(out, c);
 }
 
 }  // namespace
