@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "adventure/autopilot.h"
 #include "adventure/object_pools.h"
 #include "adventure/scene_explore.h"
@@ -48,11 +49,6 @@ const char* CounterName(TYPE type) {
   }
 }
 
-std::string TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fw-adventure-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-}
-
 // Course objects of each type in the visible part of the run layer (their middle between the left
 // edge and the right edge, with half a brick's width either side).
 std::array<int, ObjectPoolMrg::kTypes> OnScreen(const Scene_Explore& run) {
@@ -79,7 +75,7 @@ std::array<int, ObjectPoolMrg::kTypes> InLayer(const Scene_Explore& run) {
 
 // A run of the given Puff, past its countdown, flown by the pilot with HP that never runs out.
 struct Run {
-  explicit Run(const std::string& charId) : dir(TempDir()) {
+  explicit Run(const std::string& charId) : dir(bench::TempDir("adventure")) {
     app::GameOptions o;
     o.shippedDataDir = FW_SOURCE_DATA_DIR;
     o.dataDir = dir;

@@ -12,6 +12,7 @@
 #include <vector>
 #include <string>
 
+#include "bench_support.h"
 #include "app/game.h"
 #include "app/window.h"
 #include "basket/board_puff.h"
@@ -27,11 +28,6 @@ namespace {
 
 using namespace fw;
 
-std::string TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fw-basket-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-}
-
 std::string BasketText(int count, bool mixed) {
   std::string text;
   for (int i = 0; i < count; ++i) text += std::to_string(mixed ? 1 + i % 12 : 1) + ",WORKING,0:";
@@ -39,7 +35,7 @@ std::string BasketText(int count, bool mixed) {
 }
 
 struct Board {
-  explicit Board(int count, bool mixed) : dir(TempDir()) {
+  explicit Board(int count, bool mixed) : dir(bench::TempDir("basket")) {
     app::GameOptions o;
     o.shippedDataDir = FW_SOURCE_DATA_DIR;
     o.dataDir = dir;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "app/game.h"
 #include "app/window.h"
 #include "base/log.h"
@@ -23,13 +24,8 @@ namespace {
 
 using namespace fw;
 
-std::string TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fw-rank-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-}
-
 void BM_RankListScrolledWith10000Rows(benchmark::State& state) {
-  const std::string dir = TempDir();
+  const std::string dir = bench::TempDir("rank");
   engine::Log::SetEcho(false);
   {
     app::GameOptions o;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "app/app_paths.h"
 #include "app/game.h"
 #include "app/window.h"
@@ -23,11 +24,6 @@ namespace {
 
 using namespace fw;
 
-std::string TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fw-scene-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-}
-
 app::GameOptions Options(const std::string& dataDir) {
   app::GameOptions o;
   o.shippedDataDir = FW_SOURCE_DATA_DIR;
@@ -38,7 +34,7 @@ app::GameOptions Options(const std::string& dataDir) {
 
 void BM_DrawTreeSceneWithPopup(benchmark::State& state) {
   const bool popup = state.range(0) != 0;
-  const std::string dir = TempDir();
+  const std::string dir = bench::TempDir("scene");
   {
     app::Game game(Options(dir));
     engine::render::InstallUIServices(app::FindAssetsDir());
@@ -72,7 +68,7 @@ BENCHMARK(BM_DrawTreeSceneWithPopup)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 
 // From the start of the game to the first frame of the tree scene, all five save files present.
 void BM_LocalRoadToTheTree(benchmark::State& state) {
-  const std::string dir = TempDir();
+  const std::string dir = bench::TempDir("scene");
   {
     // Write the five files once, as a first start leaves them.
     app::Game game(Options(dir));

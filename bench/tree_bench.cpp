@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.h"
 #include "app/app_paths.h"
 #include "app/game.h"
 #include "app/window.h"
@@ -24,14 +25,9 @@ namespace {
 
 using namespace fw;
 
-std::string TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fw-tree-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-}
-
 void BM_TreeFrameWithFlights(benchmark::State& state) {
   const bool draw = state.range(0) != 0;
-  const std::string dir = TempDir();
+  const std::string dir = bench::TempDir("tree");
   {
     app::GameOptions o;
     o.shippedDataDir = FW_SOURCE_DATA_DIR;
