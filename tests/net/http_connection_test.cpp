@@ -502,6 +502,9 @@ TEST_F(SessionRenewalTest, RequestsRefusedTogetherShareOneLoginAndTheGamesOwnLog
   SendRanking(1);
   SendRanking(2);
   ASSERT_TRUE(WaitNetwork([&] { return logins.load() == 1; }));
+  // Both refusals must have reached the transport before the game logs in: a refusal that came
+  // after the game's own login would rightly be sent again with its new token at once.
+  ASSERT_TRUE(WaitNetwork([&] { return LogContains("waiting for the session renewal in progress"); }));
   puff::Login login;
   login.set_platformid("G_p7");
   Send(puff::Packet::Login, login);

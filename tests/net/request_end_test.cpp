@@ -3,6 +3,7 @@
 // back, also when a thousand of them stall at once or the game closes with them in flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -125,7 +126,7 @@ TEST_F(RequestEndTest, EachKindOfDeadServerEndsTheRequestWithItsReason) {
 
 TEST_F(RequestEndTest, AThousandStalledRequestsGiveBackEveryDescriptor) {
   HttpConnection::UseServer(silent->Url(), silent->caFile());
-  HttpConnection::SetTimeouts({10, 2});
+  HttpConnection::SetTimeouts({10, 4});
   // One request first, so that what the transport keeps for good (its own wake-up pipe, the
   // libraries' first-use state) is part of the count before.
   SendInit();
@@ -136,10 +137,16 @@ TEST_F(RequestEndTest, AThousandStalledRequestsGiveBackEveryDescriptor) {
   constexpr size_t kRequests = 1000;
   for (size_t i = 0; i < kRequests; ++i) SendInit();
   EXPECT_EQ(net().inFlight(), kRequests);
-  // Requests connect as they start.
-  EXPECT_GT(OpenDescriptors(), before + kRequests / 2) << "the stalled requests hold their connections";
-
-  ASSERT_TRUE(RunUntil([&] { return recorder.failures.size() == kRequests + 1; }, 120));
+  // The most descriptors held at once while the requests stall: on a slow machine they connect
+  // over several frames, so the count is watched rather than read once.
+  size_t peak = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        peak = std::max(peak, OpenDescriptors());
+        return recorder.failures.size() == kRequests + 1;
+      },
+      120));
+  EXPECT_GT(peak, before + kRequests / 2) << "the stalled requests held their connections";
   Frames(2);
   EXPECT_EQ(net().inFlight(), 0u);
   EXPECT_EQ(recorder.Count(FailureReason::TimedOut), kRequests + 1);
