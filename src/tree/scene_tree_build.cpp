@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
+#include "platform/game_center_api.h"
 #include "tree/cell_puff.h"
 #include "tree/day_night_control.h"
 #include "tree/puff_tree_mrg.h"
@@ -148,8 +149,9 @@ void BuildSceneTree(engine::World& world) {
   if (const auto* badge = engine::Resources::Get().LoadTemplate("Panels/Panel_MailBox")) badge->build(mailbox.gameObject());
   ui::Button(root, "ShowCoupon", "btn_coupon", TreeLayout::kSideButton, {x, TreeLayout::kSideY[1]},
              [&scene] { scene.ShowCoupon(); });
-  ui::Button(root, "ShowLeaderBoard", "btn_rank", TreeLayout::kSideButton, {x, TreeLayout::kSideY[2]},
-             [&scene] { scene.ShowLeaderBoard(); });
+  auto& rank = ui::Button(root, "ShowLeaderBoard", "btn_rank", TreeLayout::kSideButton, {x, TreeLayout::kSideY[2]},
+                          [&scene] { scene.ShowLeaderBoard(); });
+  scene.gameCenterAPI = &rank.gameObject().AddComponent<GameCenterAPI>();
 
   scene.obj_tutorial1 = &BuildTutorial(root, "obj_tutorial1", "UI_TUTORIAL_HARVEST", {-40, 70}, {-100, -90});
   scene.obj_tutorial2 = &BuildTutorial(root, "obj_tutorial2", "UI_TUTORIAL_BASKET", {170, -330}, {60, -200});
