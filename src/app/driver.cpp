@@ -206,6 +206,7 @@ const DriverTable& ScenarioDriverTable() {
     AddListDriverRows(t);
     AddServicesDriverRows(t);
     AddMailDriverRows(t);
+    AddDeviceDriverRows(t);
     return t;
   }();
   return table;

@@ -31,6 +31,7 @@
 #include "tree/scene_tree.h"
 #include "ui/popup_book.h"
 #include "ui/popup_mailbox.h"
+#include "ui/popup_option.h"
 #include "ui/popup_rank.h"
 
 namespace fw::app {
@@ -80,6 +81,7 @@ void RegisterGameContent(World& world) {
   RegisterBookPopup();
   RegisterRankPopup();
   RegisterMailboxPopups();
+  RegisterOptionPopup();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {
