@@ -33,6 +33,7 @@
 #include "server/embedded.h"
 #include "player/player_state.h"
 #include "platform/advert_stand_in.h"
+#include "ui/my_cross_promotion.h"
 
 namespace fw::app {
 
@@ -111,6 +112,8 @@ ScenarioDriver::ScenarioDriver(GameOptions options) : game_(std::make_unique<Gam
   Localization::Get().Load();
   Localization::Get().SetLanguage("English");
   RegisterGameDriverHooks();
+  // Each run starts with the desktop's own install check of the promoted app.
+  My_CrossPromotion::ResetInstallCheck();
   // Each run reads the analytics events it records itself.
   Analytics::SetCapture(false);
   Analytics::SetCapture(true);
@@ -206,6 +209,7 @@ const DriverTable& ScenarioDriverTable() {
     AddListDriverRows(t);
     AddServicesDriverRows(t);
     AddMailDriverRows(t);
+    AddPlatformDriverRows(t);
     AddDeviceDriverRows(t);
     return t;
   }();

@@ -108,5 +108,7 @@ void AddMailDriverRows(DriverTable& table);
 void AddDeviceDriverRows(DriverTable& table);
 // The game services' stand-in (services_stand_in.cpp).
 void AddServicesDriverRows(DriverTable& table);
+// The reminder plan and the promoted app's install check (driver_platform.cpp).
+void AddPlatformDriverRows(DriverTable& table);
 
 }  // namespace fw::app

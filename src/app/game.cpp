@@ -1,5 +1,6 @@
 #include "app/game.h"
 #include "app/app_paths.h"
+#include "app/window.h"
 
 #include <cstdlib>
 
@@ -23,12 +24,14 @@
 #include "net/progress_upload.h"
 #include "net/scene_intro.h"
 #include "platform/advert_stand_in.h"
+#include "platform/desktop_reminders.h"
 #include "platform/platform_manager.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
 #include "tree/scene_tree.h"
+#include "ui/my_cross_promotion.h"
 #include "ui/popup_book.h"
 #include "ui/popup_mailbox.h"
 #include "ui/popup_option.h"
@@ -81,6 +84,7 @@ void RegisterGameContent(World& world) {
   RegisterBookPopup();
   RegisterRankPopup();
   RegisterMailboxPopups();
+  RegisterCrossPromotion();
   RegisterOptionPopup();
 }
 
@@ -105,6 +109,17 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   PlatformManager::_className = options_.settings.activityClass;
   PlatformManager::ClearActivityClasses();
   PlatformManager::RegisterActivityClass(PlatformManager::_className, std::make_shared<DesktopActivity>());
+  // Reminders: planned in the data folder; the windowed game hands them to the desktop as well.
+  DesktopReminders::Options reminders;
+  reminders.planPath = options_.dataDir + "/reminders.json";
+  if (!options_.headless) {
+    reminders.run = SpawnAndWait;
+    if (const std::string assets = FindAssetsDir(); !assets.empty() && engine::FileExists(assets + "/sprites/app_icon.png"))
+      reminders.icon = assets + "/sprites/app_icon.png";
+  }
+  ReminderService::Install(std::make_unique<DesktopReminders>(std::move(reminders)));
+  // The maker's other app that the tree's banner promotes.
+  My_CrossPromotion::SetApp(options_.settings.promotedAppPackage, options_.settings.promotedAppStoreUrl);
   // The advertising account's ids, which the shop keeps for its advert requests.
   Popup_shop::SetAdvertIds("", options_.settings.adsAppKey);
   // Rewarded adverts on the desktop: our own stand-in screen.

@@ -15,6 +15,7 @@
 #include "net/http_connection.h"
 #include "net/packet_utility.h"
 #include "net/player_records.h"
+#include "platform/local_notification_manager.h"
 #include "player/older_data.h"
 #include "player/player_state.h"
 
@@ -295,6 +296,9 @@ void BuildSceneIntro(engine::World& world) {
   root.localPosition = {270, 480, 0};
   root.AddComponent<engine::UIPanel>();
   auto& intro = root.AddComponent<Scene_Intro>();
+  // Once per start of the game, after the intro has read "PUSH" and picked the language of the
+  // texts: the reminders are planned again from now.
+  root.AddComponent<LocalNotificationManager>();
   ui::Sprite(root, "bg", "bg_intro", {540, 960}, {0, 0}, -5);
   ui::Sprite(root, "logo", "logo_fernwick", {420, 200}, {0, 170}, 0);
   intro.label_loading = &ui::Label(root, "label_loading", "", 26, {460, 60}, {0, -300}, {1, 1, 1, 1});

@@ -51,6 +51,10 @@ struct TreeLayout {
   static constexpr float kSideX = 222;
   static constexpr std::array<float, 3> kSideY{{370, 290, 210}};
   static constexpr Vec2 kSideButton{72, 72};
+  // The holder of the promotion banner: the banner's own positions are local to it, so that "shown"
+  // puts it on the left of the service buttons, under the counters, and "away" beyond the right
+  // edge.
+  static constexpr Vec2 kPromotionHolderAt{-290, -6};
 };
 
 void BuildCells(GameObject& tree, PuffTreeMrg& manager) {
@@ -150,6 +154,10 @@ void BuildSceneTree(engine::World& world) {
              [&scene] { scene.ShowCoupon(); });
   ui::Button(root, "ShowLeaderBoard", "btn_rank", TreeLayout::kSideButton, {x, TreeLayout::kSideY[2]},
              [&scene] { scene.ShowLeaderBoard(); });
+
+  // The banner of the maker's other app, when the game has registered it.
+  if (const auto* promotion = engine::Resources::Get().LoadTemplate("Panels/My_CrossPromotion"))
+    promotion->build(ui::Child(root, "obj_promotion", TreeLayout::kPromotionHolderAt));
 
   scene.obj_tutorial1 = &BuildTutorial(root, "obj_tutorial1", "UI_TUTORIAL_HARVEST", {-40, 70}, {-100, -90});
   scene.obj_tutorial2 = &BuildTutorial(root, "obj_tutorial2", "UI_TUTORIAL_BASKET", {170, -330}, {60, -200});

@@ -19,6 +19,7 @@
 #include "net/http_connection.h"
 #include "net/packet_utility.h"
 #include "net/scene_intro.h"
+#include "platform/local_notification_manager.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
 
@@ -130,6 +131,8 @@ void Popup_Option::ClickPush() {
   if (sprite_push) sprite_push->spriteName = Toggle(on);
   Preferences::Get().SetInt("PUSH", on ? 1 : 0);
   gm._sendPush = on ? 1 : 0;
+  // Switched on, nothing is scheduled here: the reminders are planned at the game's next start.
+  if (!on) LocalNotificationManager::ResetNotification();
 }
 
 // --- language ---
