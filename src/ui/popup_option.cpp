@@ -325,8 +325,9 @@ void Popup_Option::FadeOut(GameObject& obj, float seconds, std::function<void()>
   engine::UISetAlpha(obj, 1.f);
   engine::Ref<GameObject> ref = obj.ref();
   auto& tween = tweens.Float(obj, 1.f, 0.f, seconds, [ref](float a) {
-    if (ref) engine::UISetAlpha(*ref, a);
-  });
+                       if (ref) engine::UISetAlpha(*ref, a);
+                     })
+                     .SetEase(engine::Ease::Linear);
   if (then) tween.OnComplete(std::move(then));
 }
 

@@ -86,7 +86,7 @@ class Popup_Option : public Popup_Base {
   // Shows the connect cover when the account is bound: signed in, and a platform id that is no
   // guest's.
   void RefreshConnectCover();
-  // Fades `obj` from visible to invisible over `seconds`; `then` runs when it is gone.
+  // Fades `obj` evenly from visible to invisible over `seconds`; `then` runs when it is gone.
   static void FadeOut(engine::GameObject& obj, float seconds, std::function<void()> then = nullptr);
 
   // The nickname sent and not answered yet.

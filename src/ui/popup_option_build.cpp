@@ -76,12 +76,18 @@ engine::UISprite& Switch(GameObject& page, const char* handler, const char* spri
   return ui::Sprite(area, spriteName, Popup_Option::kToggleOn, OptionLayout::kToggle, {0, 0}, 3);
 }
 
+// A button's text: white with the game's outline, readable on every button colour.
+UILabel& ButtonText(GameObject& button, const std::string& text, Vec2 box, Vec2 at, int depth) {
+  auto& label = ui::OutlinedLabel(button, "label", text, 22, box, at, depth);
+  label.fontStyle = UILabel::FontStyle::Bold;
+  return label;
+}
+
 // A wide button with a picture and a text.
 GameObject& TextButton(GameObject& parent, const char* handler, const char* sprite, Vec2 size, Vec2 at,
                        const std::string& text, std::function<void()> onClick, int depth = 3) {
   auto& button = ui::Button(parent, handler, sprite, size, at, std::move(onClick), depth);
-  ui::Label(button.gameObject(), "label", text, 24, {size.x - 24, size.y - 16}, {0, 3}, OptionLayout::kWhite, depth + 1)
-      .fontStyle = UILabel::FontStyle::Bold;
+  ButtonText(button.gameObject(), text, {size.x - 24, size.y - 16}, {0, 3}, depth + 1);
   return button.gameObject();
 }
 
@@ -148,8 +154,7 @@ void BuildAccount(GameObject& page, Popup_Option& popup) {
   auto& connect = ui::Button(page, "ConnectSocialAccount", "btn_blue", OptionLayout::kAccountButton, connectAt,
                              [&popup] { popup.ConnectSocialAccount(); }, 3);
   popup.sprite_social = &ui::Sprite(connect.gameObject(), "sprite_social", "icon_connect_google", {44, 44}, {-72, 2}, 4);
-  ui::Label(connect.gameObject(), "label", T("UI_CONNECT"), 22, {136, 52}, {26, 3}, OptionLayout::kWhite, 4)
-      .fontStyle = UILabel::FontStyle::Bold;
+  ButtonText(connect.gameObject(), T("UI_CONNECT"), {136, 52}, {26, 3}, 4);
   // The cover over the connect button once the account is connected; it also takes the touches.
   GameObject& cover = ui::Child(page, "obj_connect_disable", connectAt);
   auto& grey = Sliced(ui::Sprite(cover, "cover", "panel_row", OptionLayout::kAccountButton, {0, 0}, 6), 24);
@@ -162,8 +167,7 @@ void BuildAccount(GameObject& page, Popup_Option& popup) {
   auto& load = ui::Button(page, "LoadDataFromCloud", "btn_yellow", OptionLayout::kAccountButton,
                           {OptionLayout::kAccountX, OptionLayout::kAccountY}, [&popup] { popup.LoadDataFromCloud(); }, 3);
   ui::Sprite(load.gameObject(), "icon", "icon_download", {40, 40}, {-74, 2}, 4);
-  ui::Label(load.gameObject(), "label", T("UI_CLOUD_LOAD"), 22, {136, 52}, {26, 3}, OptionLayout::kWhite, 4)
-      .fontStyle = UILabel::FontStyle::Bold;
+  ButtonText(load.gameObject(), T("UI_CLOUD_LOAD"), {136, 52}, {26, 3}, 4);
 }
 
 void BuildBackup(GameObject& page, Popup_Option& popup) {
@@ -227,8 +231,15 @@ GameObject& BuildCreditsPage(GameObject& root, Popup_Option& popup) {
     y -= OptionLayout::kCreditStep;
   }
   ui::Label(page, "label_thanks", T("UI_CREDIT_THANKS"), 24, {420, 40}, {0, y + 20}, OptionLayout::kGoodInk, 3);
-  popup.obj_scret = &ui::Sprite(page, "obj_scret", "credits_secret", OptionLayout::kSecret, {0, 40}, 20).gameObject();
-  popup.obj_scret->SetActive(false);
+  // The hidden picture has its own panel, drawn above everything of the page.
+  GameObject& secret = ui::Child(page, "obj_scret", {0, 40});
+  secret.AddComponent<engine::UIPanel>().depth = 20;
+  // An opaque card behind it: the picture's own colours are partly see-through.
+  auto& card = Sliced(ui::Sprite(secret, "card", "panel_popup", OptionLayout::kSecret, {0, 0}, 0), 30);
+  card.color = {1, 0.97f, 0.9f, 1};
+  ui::Sprite(secret, "picture", "credits_secret", OptionLayout::kSecret, {0, 0}, 1);
+  popup.obj_scret = &secret;
+  secret.SetActive(false);
   TextButton(page, "CloseCredit", "btn_small_blue", OptionLayout::kPageButton, {0, OptionLayout::kCreditButtonY},
              T("UI_BACK"), [&popup] { popup.CloseCredit(); });
   return page;
