@@ -339,8 +339,8 @@ void Popup_ScoreBoard::OnScoreBoard() {
     p.highestdistance = score;
     SetShown(obj_best_, true);
     GooglePlayServiceManager& services = GooglePlayServiceManager::Get();
-    if (gm.isLoginGPGS && services.IsAuthenticated())
-      services.ReportScore(static_cast<int64_t>(score), LeaderboardType::GODOFADVENTURE);
+    if (gm.isLoginGPGS && services.IsSignedIn())
+      services.ReportScore(static_cast<int64_t>(score), GooglePlayServiceManager::TYPE::GODOFADVENTURE);
   }
 }
 

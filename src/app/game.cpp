@@ -11,6 +11,7 @@
 #include "core/analytics.h"
 #include "core/back_key.h"
 #include "core/game_manager.h"
+#include "core/game_services.h"
 #include "core/general_popups.h"
 #include "core/popup_base.h"
 #include "core/scene_base.h"
@@ -25,6 +26,7 @@
 #include "net/scene_intro.h"
 #include "platform/advert_stand_in.h"
 #include "platform/desktop_reminders.h"
+#include "platform/local_game_services.h"
 #include "platform/platform_manager.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
@@ -45,16 +47,18 @@ using engine::World;
 
 const char* BuildVersionText() { return FW_VERSION_TEXT; }
 
+namespace {
+// The text that tells this machine from others: its machine id, else the data folder's path.
+std::string MachineIdText() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    if (auto text = engine::ReadFile(path); text && !text->empty()) return *text;
+  return DefaultDataDir();
+}
+}  // namespace
+
 std::string DeviceUniqueId() {
   // The machine's id never leaves the machine as it is: the server sees a salted digest of it.
-  std::string machine;
-  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
-    if (auto text = engine::ReadFile(path); text && !text->empty()) {
-      machine = *text;
-      break;
-    }
-  if (machine.empty()) machine = DefaultDataDir();
-  return Utility::MD5("fernwick-device:" + machine);
+  return Utility::MD5("fernwick-device:" + MachineIdText());
 }
 
 std::string SystemLanguageFromLocale() {
@@ -120,6 +124,12 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   ReminderService::Install(std::make_unique<DesktopReminders>(std::move(reminders)));
   // The maker's other app that the tree's banner promotes.
   My_CrossPromotion::SetApp(options_.settings.promotedAppPackage, options_.settings.promotedAppStoreUrl);
+  // The game services on the desktop: a local client keeping scores and saved games in the data
+  // folder (headless runs take the driver's device id, so they do not depend on the machine).
+  GooglePlayServiceManager::SetLeaderboardIds(options_.settings.leaderboardPuffsMade,
+                                              options_.settings.leaderboardBestDistance);
+  GooglePlayServiceManager::Install(std::make_unique<LocalGameServices>(
+      options_.dataDir, options_.headless ? engine::Device::Get().uniqueId : MachineIdText()));
   // The advertising account's ids, which the shop keeps for its advert requests.
   Popup_shop::SetAdvertIds("", options_.settings.adsAppKey);
   // Rewarded adverts on the desktop: our own stand-in screen.
@@ -180,6 +190,7 @@ Game::~Game() {
   // Scenes go before the game manager they report to.
   PlayerState::afterAdventureSave = nullptr;
   Analytics::Install(nullptr);
+  GooglePlayServiceManager::Install(nullptr);
   world_.reset();
   GameManager::Reset();
   LocalDataManager::Flush();  // every save reaches the disk before the game ends

@@ -43,7 +43,8 @@ void Scene_Play::ReportScore() {
   Log::Info(std::string("isLoginGPGS : ") + (gm.isLoginGPGS ? "True" : "False"));
   if (!gm.isLoginGPGS) return;
   auto& services = GooglePlayServiceManager::Get();
-  if (services.IsAuthenticated()) services.ReportScore(gm.tplayer.totalmadepuff, LeaderboardType::GODOFPUFF);
+  if (services.IsSignedIn())
+    services.ReportScore(gm.tplayer.totalmadepuff, GooglePlayServiceManager::TYPE::GODOFPUFF);
 }
 
 std::optional<double> Scene_Play::TakeTimeAway(engine::World& world) {

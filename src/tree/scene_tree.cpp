@@ -15,6 +15,7 @@
 #include "engine/input.h"
 #include "engine/preferences.h"
 #include "engine/world.h"
+#include "platform/game_center_api.h"
 #include "platform/platform_manager.h"
 #include "player/local_data_manager.h"
 #include "player/player_state.h"
@@ -204,14 +205,16 @@ void Scene_Tree::ShowCoupon() { OpenMenuPopup(isOpenedCoupon, "Popup_Coupon"); }
 void Scene_Tree::ShowLeaderBoard() {
   Log::Info("Show Leaderboard");
   engine::Audio::Get().PlayFX("se_base_btn");
-  GooglePlayServiceManager::Get().Authenticate([](bool ok) {
+  // Signed in (at once or after the sign-in), the button's component reports both scores and
+  // opens the leaderboard screen; a failed sign-in does nothing more.
+  engine::Ref<GameCenterAPI> button = gameCenterAPI ? gameCenterAPI->ref<GameCenterAPI>() : engine::Ref<GameCenterAPI>();
+  auto signedIn = [button](bool ok) {
     if (!ok) return;
-    const PlayerState& p = GameManager::Get().tplayer;
-    auto& services = GooglePlayServiceManager::Get();
-    services.ReportScore(p.makepuff, LeaderboardType::GODOFPUFF);
-    services.ReportScore(static_cast<int64_t>(p.highestdistance), LeaderboardType::GODOFADVENTURE);
-    services.ShowLeaderboardUI();
-  });
+    if (GameCenterAPI* api = button.get()) api->ShowLeaderboardUI();
+  };
+  GameServicesClient& client = GooglePlayServiceManager::Get().client();
+  if (client.IsSignedIn()) signedIn(true);
+  else client.SignIn(signedIn);
 }
 
 void Scene_Tree::ShowNoticePopup() {

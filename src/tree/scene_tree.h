@@ -12,6 +12,7 @@
 namespace fw {
 
 class PuffTreeMrg;
+class GameCenterAPI;
 
 class Scene_Tree : public Scene_Play {
  public:
@@ -38,6 +39,8 @@ class Scene_Tree : public Scene_Play {
   int32_t puff_amount = 0;
   int32_t current_puff = 0;
   engine::GameObject* obj_tutorial1 = nullptr;
+  // The leaderboard button's reports and screen.
+  GameCenterAPI* gameCenterAPI = nullptr;
   engine::GameObject* obj_tutorial2 = nullptr;
   bool isApplyNutrient = false;
   bool isApplyNutrientX4 = false;

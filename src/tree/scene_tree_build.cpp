@@ -8,6 +8,7 @@
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
 #include "engine/world.h"
+#include "platform/game_center_api.h"
 #include "tree/cell_puff.h"
 #include "tree/day_night_control.h"
 #include "tree/puff_tree_mrg.h"
@@ -152,8 +153,9 @@ void BuildSceneTree(engine::World& world) {
   if (const auto* badge = engine::Resources::Get().LoadTemplate("Panels/Panel_MailBox")) badge->build(mailbox.gameObject());
   ui::Button(root, "ShowCoupon", "btn_coupon", TreeLayout::kSideButton, {x, TreeLayout::kSideY[1]},
              [&scene] { scene.ShowCoupon(); });
-  ui::Button(root, "ShowLeaderBoard", "btn_rank", TreeLayout::kSideButton, {x, TreeLayout::kSideY[2]},
-             [&scene] { scene.ShowLeaderBoard(); });
+  auto& rank = ui::Button(root, "ShowLeaderBoard", "btn_rank", TreeLayout::kSideButton, {x, TreeLayout::kSideY[2]},
+                          [&scene] { scene.ShowLeaderBoard(); });
+  scene.gameCenterAPI = &rank.gameObject().AddComponent<GameCenterAPI>();
 
   // The banner of the maker's other app, when the game has registered it.
   if (const auto* promotion = engine::Resources::Get().LoadTemplate("Panels/My_CrossPromotion"))

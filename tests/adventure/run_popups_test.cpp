@@ -15,6 +15,7 @@
 #include "engine/device.h"
 #include "engine/ui/ui_button.h"
 #include "platform/advertisement.h"
+#include "support/fake_game_services.h"
 #include "support/game_fixture.h"
 
 namespace fw {
@@ -40,18 +41,6 @@ class FakeAds : public AdvertisingService {
   bool isShowing() const override { return false; }
 };
 
-// Game services that are signed in and record the reports.
-class RecordingServices : public GooglePlayServiceManager {
- public:
-  explicit RecordingServices(std::vector<int64_t>* reports) : reports_(reports) {}
-  bool IsAuthenticated() const override { return true; }
-  void ReportScore(int64_t score, LeaderboardType type) override {
-    if (type == LeaderboardType::GODOFADVENTURE) reports_->push_back(score);
-  }
-
- private:
-  std::vector<int64_t>* reports_;
-};
 
 bool Played(const std::vector<std::string>& sounds, const std::string& id) {
   return std::find(sounds.begin(), sounds.end(), id) != sounds.end();
@@ -65,7 +54,8 @@ class RunPopupsTest : public testing::GameFixture {
     auto fake = std::make_unique<FakeAds>();
     ads = fake.get();
     Advertisement::Install(std::move(fake));
-    GooglePlayServiceManager::Install(std::make_unique<RecordingServices>(&reports));
+    services.signedIn = true;
+    GooglePlayServiceManager::Install(std::make_unique<testing::FakeGameServices>(&services));
     engine::Device::Get().networkReachable = true;
     world->RegisterScene("Scene_Explore", BuildSceneExplore);
     world->RegisterScene("Scene_Basket", [](engine::World& w) { w.CreateObject("basket"); });
@@ -105,7 +95,7 @@ class RunPopupsTest : public testing::GameFixture {
   }
 
   FakeAds* ads = nullptr;
-  std::vector<int64_t> reports;
+  testing::FakeGameServices::Record services;
 };
 
 // --- the texts ---
@@ -308,7 +298,7 @@ TEST_F(RunPopupsTest, ABestDistanceIsStoredAtOnceAndReportedOnlyWhenBeaten) {
       {0, -4, true, 0, {}},       // no distance, no best yet: 0 does not beat 0
   };
   for (const Case& c : cases) {
-    reports.clear();
+    services.reports.clear();
     Scene_Explore& run = Enter("p5", 0);
     EndRun(run, c.score, 0, 0);
     player().highestdistance = c.stored < 0 ? run.result_distance() : c.stored;
@@ -317,7 +307,12 @@ TEST_F(RunPopupsTest, ABestDistanceIsStoredAtOnceAndReportedOnlyWhenBeaten) {
     // Before any frame: a save made now has it.
     EXPECT_DOUBLE_EQ(player().highestdistance, c.best < 0 ? run.result_distance() : c.best)
         << c.stored << " " << c.score;
-    EXPECT_EQ(reports, c.reported) << c.stored << " " << c.score;
+    std::vector<int64_t> reported;
+    for (const auto& r : services.reports) {
+      EXPECT_EQ(r.leaderboardId, "GODOFADVENTURE");
+      reported.push_back(r.score);
+    }
+    EXPECT_EQ(reported, c.reported) << c.stored << " " << c.score;
   }
 }
 

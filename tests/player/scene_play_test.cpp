@@ -9,6 +9,7 @@
 #include "core/localization.h"
 #include "engine/preferences.h"
 #include "engine/ui/ui_panel.h"
+#include "support/fake_game_services.h"
 #include "support/game_fixture.h"
 
 namespace fw {
@@ -33,14 +34,6 @@ class TestScene : public Scene_Play {
   }
 };
 
-struct SignedIn : GooglePlayServiceManager {
-  int reports = 0;
-  bool IsAuthenticated() const override { return true; }
-  void ReportScore(int64_t score, LeaderboardType type) override {
-    GooglePlayServiceManager::ReportScore(score, type);
-    ++reports;
-  }
-};
 
 class ScenePlayTest : public testing::GameFixture {
  protected:
@@ -161,12 +154,12 @@ TEST_F(ScenePlayTest, TheGoldCreditShowsAPopupUnlessAnAdvertJustPlayed) {
   EXPECT_NE(confirm->label_text->text.find("600"), std::string::npos);
 
   // Signed in: the pause reports the score, which marks the next credit as following an advert.
-  auto services = std::make_unique<SignedIn>();
-  SignedIn* s = services.get();
-  GooglePlayServiceManager::Install(std::move(services));
+  testing::FakeGameServices::Record services;
+  services.signedIn = true;
+  GooglePlayServiceManager::Install(std::make_unique<testing::FakeGameServices>(&services));
   gm().isLoginGPGS = true;
   Away(3600);
-  EXPECT_EQ(s->reports, 1);
+  EXPECT_EQ(services.reports.size(), 1u);
   EXPECT_EQ(player().gold, 1200);
   EXPECT_EQ(gm().alerts.size(), 1u);
 }
