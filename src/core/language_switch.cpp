@@ -23,11 +23,24 @@ void Translate(engine::GameObject& root, const std::map<std::string, std::string
   }
   for (engine::UILabel* label : root.GetComponentsInChildren<engine::UILabel>(true)) {
     if (typed.count(label)) continue;
+    if (auto* marked = label->gameObject().GetComponent<LocalizedText>()) {
+      label->text = Localization::Get().Text(marked->key);
+      continue;
+    }
     if (auto it = now.find(label->text); it != now.end()) label->text = it->second;
   }
 }
 
 }  // namespace
+
+engine::UILabel& Localize(engine::UILabel& label, const std::string& key) {
+  label.text = Localization::Get().Text(key);
+  engine::GameObject& obj = label.gameObject();
+  auto* marked = obj.GetComponent<LocalizedText>();
+  if (!marked) marked = &obj.AddComponent<LocalizedText>();
+  marked->key = key;
+  return label;
+}
 
 bool SwitchLanguage(engine::World& world, const std::string& language) {
   Localization& texts = Localization::Get();

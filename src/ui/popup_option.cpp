@@ -237,8 +237,13 @@ void Popup_Option::LoadDataFromCloud() {
 // --- account connection ---
 
 void Popup_Option::ConnectSocialAccount() {
-  if ((obj_connect_disable && obj_connect_disable->activeSelf()) || connecting_) return;
-  connecting_ = true;
+  if (obj_connect_disable && obj_connect_disable->activeSelf()) return;
+  switch (connecting_) {
+    case Connecting::Server: return;
+    case Connecting::SignIn: GooglePlayServiceManager::Get().Login(); return;
+    case Connecting::No: break;
+  }
+  connecting_ = Connecting::SignIn;
   StartCoroutine(ConnectRoutine());
 }
 
@@ -246,11 +251,13 @@ engine::Routine Popup_Option::ConnectRoutine() {
   GameManager& gm = GameManager::Get();
   gm.isLoginGPGS = false;
   GooglePlayServiceManager::Get().Login();
+  // The sign-in sets the flag when its attempt has ended, whatever the end; without a network no
+  // attempt starts and the wait goes on while the window is open.
   while (!GameManager::Get().isLoginGPGS) co_await engine::WaitForSeconds{kSignInPollSeconds};
   engine::Audio::Get().PlayFX("se_btn_basic");
   const std::string userId = GooglePlayServiceManager::Get().UserId();
   if (userId.empty()) {
-    connecting_ = false;
+    connecting_ = Connecting::No;
     ShowConfirm(Localization::Get().Text("UI_ACCOUNT_CHECK_FAILED"));
     co_return;
   }
@@ -261,15 +268,16 @@ engine::Routine Popup_Option::ConnectRoutine() {
   request.set_playerid(GameManager::Get().tplayer.id);
   if (auto s = PacketUtility::AppendValue(packet, request); !s) {
     Log::Error("AccountChange : " + s.error());
-    connecting_ = false;
+    connecting_ = Connecting::No;
     co_return;
   }
+  connecting_ = Connecting::Server;
   pendingAccount_ = userId;
   HttpConnection::Get().SendPacket(packet);
 }
 
 void Popup_Option::OnAccountResult(const puff::AccountChangeResult& reply) {
-  connecting_ = false;
+  connecting_ = Connecting::No;
   const std::string userId = std::exchange(pendingAccount_, std::string());
   if (reply.status() != puff::SUCCESS && reply.status() != puff::EXIST) return;
   if (userId.empty()) {
@@ -295,7 +303,10 @@ void Popup_Option::OnAccountResult(const puff::AccountChangeResult& reply) {
 
 void Popup_Option::HandleEvent(const GameEvent& e) {
   if (const RequestFailure* failure = FailureOf(e)) {
-    if (failure->type == puff::Packet::AccountChange) connecting_ = false;
+    if (failure->type == puff::Packet::AccountChange) {
+      connecting_ = Connecting::No;
+      pendingAccount_.clear();
+    }
     return;
   }
   const puff::Packet* packet = PacketOf(e);
@@ -334,7 +345,8 @@ void Popup_Option::FadeOut(GameObject& obj, float seconds, std::function<void()>
 bool Popup_Option::GetField(const std::string& name, std::string& out) const {
   if (name == "counter") out = std::to_string(counter);
   else if (name == "currentLang") out = std::to_string(currentLang);
-  else if (name == "connecting") out = connecting_ ? "true" : "false";
+  else if (name == "connecting")
+    out = connecting_ == Connecting::SignIn ? "signin" : connecting_ == Connecting::Server ? "server" : "no";
   else return false;
   return true;
 }

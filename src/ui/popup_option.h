@@ -93,8 +93,10 @@ class Popup_Option : public Popup_Base {
   std::string pendingNickname_;
   // The account id sent to the server and not answered yet.
   std::string pendingAccount_;
-  // A connection routine is waiting for the sign-in or for the server.
-  bool connecting_ = false;
+  // Where the account connection stands: a press while the sign-in is awaited asks for the sign-in
+  // again (the first may have found no network), one while the server's answer is awaited waits.
+  enum class Connecting { No, SignIn, Server };
+  Connecting connecting_ = Connecting::No;
 };
 
 // Registers the template "Popups/Popup_Option".

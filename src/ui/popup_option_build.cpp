@@ -1,5 +1,5 @@
 // The layout of the options window: the options page and the credits page.
-#include "core/localization.h"
+#include "core/language_switch.h"
 #include "core/ui_build.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_panel.h"
@@ -43,7 +43,8 @@ struct OptionLayout {
   static constexpr Color kWhite{1, 1, 1, 1};
 };
 
-std::string T(const char* key) { return Localization::Get().Text(key); }
+// A label that shows the text of `key` and follows a change of language.
+UILabel& Text(UILabel& label, const std::string& key) { return Localize(label, key); }
 
 engine::UISprite& Sliced(engine::UISprite& s, float border) {
   s.type = engine::UISprite::Type::Sliced;
@@ -61,8 +62,9 @@ UILabel& LeftLabel(GameObject& parent, const std::string& name, const std::strin
 // A row's icon and name.
 void RowHead(GameObject& page, const char* icon, const char* key, float y) {
   if (icon) ui::Sprite(page, std::string("icon_") + key, icon, {48, 48}, {OptionLayout::kIconX, y}, 2);
-  LeftLabel(page, std::string("label_") + key, T(key), 26, OptionLayout::kName, {OptionLayout::kNameX, y},
-            OptionLayout::kInk)
+  Text(LeftLabel(page, std::string("label_") + key, "", 26, OptionLayout::kName, {OptionLayout::kNameX, y},
+                 OptionLayout::kInk),
+       key)
       .fontStyle = UILabel::FontStyle::Bold;
 }
 
@@ -76,18 +78,18 @@ engine::UISprite& Switch(GameObject& page, const char* handler, const char* spri
   return ui::Sprite(area, spriteName, Popup_Option::kToggleOn, OptionLayout::kToggle, {0, 0}, 3);
 }
 
-// A button's text: white with the game's outline, readable on every button colour.
-UILabel& ButtonText(GameObject& button, const std::string& text, Vec2 box, Vec2 at, int depth) {
-  auto& label = ui::OutlinedLabel(button, "label", text, 22, box, at, depth);
+// A button's text (of `key`): white with the game's outline, readable on every button colour.
+UILabel& ButtonText(GameObject& button, const std::string& key, Vec2 box, Vec2 at, int depth) {
+  auto& label = Text(ui::OutlinedLabel(button, "label", "", 22, box, at, depth), key);
   label.fontStyle = UILabel::FontStyle::Bold;
   return label;
 }
 
-// A wide button with a picture and a text.
+// A wide button with a picture and the text of `key`.
 GameObject& TextButton(GameObject& parent, const char* handler, const char* sprite, Vec2 size, Vec2 at,
-                       const std::string& text, std::function<void()> onClick, int depth = 3) {
+                       const std::string& key, std::function<void()> onClick, int depth = 3) {
   auto& button = ui::Button(parent, handler, sprite, size, at, std::move(onClick), depth);
-  ButtonText(button.gameObject(), text, {size.x - 24, size.y - 16}, {0, 3}, depth + 1);
+  ButtonText(button.gameObject(), key, {size.x - 24, size.y - 16}, {0, 3}, depth + 1);
   return button.gameObject();
 }
 
@@ -131,8 +133,9 @@ void BuildNickname(GameObject& page, Popup_Option& popup) {
   input.onSubmit.push_back([&popup] { popup.CheckNickName(); });
   popup.label_nickname = &input;
   // The refusal notice under the row; it fades out once shown.
-  popup.obj_alert = &ui::Label(page, "obj_alert", T("UI_NICKNAME_REFUSED"), 20, {440, 34}, {0, OptionLayout::kAlertY},
-                               OptionLayout::kAlertInk, 6)
+  popup.obj_alert = &Text(ui::Label(page, "obj_alert", "", 20, {440, 34}, {0, OptionLayout::kAlertY},
+                                    OptionLayout::kAlertInk, 6),
+                          "UI_NICKNAME_REFUSED")
                          .gameObject();
 }
 
@@ -145,7 +148,7 @@ void BuildSupportCode(GameObject& page, Popup_Option& popup) {
   GameObject& copied = ui::Child(page, "obj_copied", {120, OptionLayout::kCodeY - 44});
   Sliced(ui::Sprite(copied, "bubble", "panel_bubble", {220, 48}, {0, 0}, 12), 16);
   ui::Sprite(copied, "icon", "icon_checked", {30, 30}, {-80, 0}, 13);
-  ui::Label(copied, "label_copied", T("UI_COPIED"), 22, {160, 36}, {16, 0}, OptionLayout::kGoodInk, 13);
+  Text(ui::Label(copied, "label_copied", "", 22, {160, 36}, {16, 0}, OptionLayout::kGoodInk, 13), "UI_COPIED");
   popup.obj_copied = &copied;
 }
 
@@ -154,24 +157,25 @@ void BuildAccount(GameObject& page, Popup_Option& popup) {
   auto& connect = ui::Button(page, "ConnectSocialAccount", "btn_blue", OptionLayout::kAccountButton, connectAt,
                              [&popup] { popup.ConnectSocialAccount(); }, 3);
   popup.sprite_social = &ui::Sprite(connect.gameObject(), "sprite_social", "icon_connect_google", {44, 44}, {-72, 2}, 4);
-  ButtonText(connect.gameObject(), T("UI_CONNECT"), {136, 52}, {26, 3}, 4);
+  ButtonText(connect.gameObject(), "UI_CONNECT", {136, 52}, {26, 3}, 4);
   // The cover over the connect button once the account is connected; it also takes the touches.
   GameObject& cover = ui::Child(page, "obj_connect_disable", connectAt);
   auto& grey = Sliced(ui::Sprite(cover, "cover", "panel_row", OptionLayout::kAccountButton, {0, 0}, 6), 24);
   grey.color = {0.45f, 0.42f, 0.4f, 0.85f};
   ui::Sprite(cover, "icon", "icon_checked", {36, 36}, {-72, 0}, 7);
-  ui::Label(cover, "label", T("UI_CONNECTED"), 22, {136, 52}, {26, 0}, OptionLayout::kWhite, 7);
+  Text(ui::Label(cover, "label", "", 22, {136, 52}, {26, 0}, OptionLayout::kWhite, 7), "UI_CONNECTED");
   cover.AddComponent<engine::UIBoxCollider>().size = OptionLayout::kAccountButton;
   popup.obj_connect_disable = &cover;
 
   auto& load = ui::Button(page, "LoadDataFromCloud", "btn_yellow", OptionLayout::kAccountButton,
                           {OptionLayout::kAccountX, OptionLayout::kAccountY}, [&popup] { popup.LoadDataFromCloud(); }, 3);
   ui::Sprite(load.gameObject(), "icon", "icon_download", {40, 40}, {-74, 2}, 4);
-  ButtonText(load.gameObject(), T("UI_CLOUD_LOAD"), {136, 52}, {26, 3}, 4);
+  ButtonText(load.gameObject(), "UI_CLOUD_LOAD", {136, 52}, {26, 3}, 4);
 }
 
 void BuildBackup(GameObject& page, Popup_Option& popup) {
-  LeftLabel(page, "label_backup", T("UI_BACKUP"), 26, {200, 44}, {-125, OptionLayout::kBackupY}, OptionLayout::kInk)
+  Text(LeftLabel(page, "label_backup", "", 26, {200, 44}, {-125, OptionLayout::kBackupY}, OptionLayout::kInk),
+       "UI_BACKUP")
       .fontStyle = UILabel::FontStyle::Bold;
   auto& info = ui::Button(page, "ToggleBackupDescription", "btn_small_gray", {48, 48}, {0, OptionLayout::kBackupY},
                           [&popup] { popup.ToggleBackupDescription(); }, 3);
@@ -179,7 +183,7 @@ void BuildBackup(GameObject& page, Popup_Option& popup) {
       UILabel::FontStyle::Bold;
   GameObject& saved = ui::Child(page, "label_isSavedLocal", {140, OptionLayout::kBackupY});
   ui::Sprite(saved, "icon", "icon_checked", {28, 28}, {-84, 0}, 3);
-  LeftLabel(saved, "label", T("UI_SAVED_LOCAL"), 18, {150, 40}, {8, 0}, OptionLayout::kGoodInk);
+  Text(LeftLabel(saved, "label", "", 18, {150, 40}, {8, 0}, OptionLayout::kGoodInk), "UI_SAVED_LOCAL");
   popup.label_isSavedLocal = &saved;
   // The place of the cloud backup's own buttons.
   ui::Child(page, "obj_backupButtons", {0, OptionLayout::kBackupButtonsY});
@@ -190,14 +194,15 @@ void BuildBackup(GameObject& page, Popup_Option& popup) {
   GameObject& description = bubble.gameObject();
   description.AddComponent<engine::UIBoxCollider>().size = {440, 128};
   description.AddComponent<engine::UIButton>().onClick.push_back([&popup] { popup.HideBackupDescription(); });
-  ui::Label(description, "label", T("UI_BACKUP_DESC"), 20, {400, 104}, {0, 0}, OptionLayout::kInk, 15);
+  Text(ui::Label(description, "label", "", 20, {400, 104}, {0, 0}, OptionLayout::kInk, 15), "UI_BACKUP_DESC");
   popup.description_backup = &description;
 }
 
 GameObject& BuildOptionsPage(GameObject& root, Popup_Option& popup) {
   GameObject& page = ui::Child(root, "obj_option", {0, 0});
-  ui::OutlinedLabel(page, "label_title", T("UI_OPTIONS"), 32, {220, 44},
-                    {OptionLayout::kRibbonAt.x, OptionLayout::kRibbonAt.y + 6}, 9)
+  Text(ui::OutlinedLabel(page, "label_title", "", 32, {220, 44},
+                         {OptionLayout::kRibbonAt.x, OptionLayout::kRibbonAt.y + 6}, 9),
+       "UI_OPTIONS")
       .fontStyle = UILabel::FontStyle::Bold;
   BuildSwitches(page, popup);
   BuildLanguage(page, popup);
@@ -206,14 +211,15 @@ GameObject& BuildOptionsPage(GameObject& root, Popup_Option& popup) {
   BuildAccount(page, popup);
   BuildBackup(page, popup);
   TextButton(page, "ShowCredit", "btn_small_pink", OptionLayout::kPageButton, {0, OptionLayout::kCreditButtonY},
-             T("UI_CREDITS"), [&popup] { popup.ShowCredit(); });
+             "UI_CREDITS", [&popup] { popup.ShowCredit(); });
   return page;
 }
 
 GameObject& BuildCreditsPage(GameObject& root, Popup_Option& popup) {
   GameObject& page = ui::Child(root, "obj_credit", {0, 0});
-  ui::OutlinedLabel(page, "label_title", T("UI_CREDITS"), 32, {220, 44},
-                    {OptionLayout::kRibbonAt.x, OptionLayout::kRibbonAt.y + 6}, 9)
+  Text(ui::OutlinedLabel(page, "label_title", "", 32, {220, 44},
+                         {OptionLayout::kRibbonAt.x, OptionLayout::kRibbonAt.y + 6}, 9),
+       "UI_CREDITS")
       .fontStyle = UILabel::FontStyle::Bold;
   const char* const roles[] = {"UI_CREDIT_PRODUCTION", "UI_CREDIT_DESIGN", "UI_CREDIT_ART", "UI_CREDIT_SOUND",
                                "UI_CREDIT_CODE"};
@@ -221,16 +227,16 @@ GameObject& BuildCreditsPage(GameObject& root, Popup_Option& popup) {
   for (const char* role : roles) {
     // The production line is a touch area: its taps count towards the hidden picture.
     GameObject& line = ui::Child(page, role == roles[0] ? "ClickProduction" : role, {0, y});
-    ui::Label(line, "label_role", T(role), 22, {400, 34}, {0, 18}, OptionLayout::kSoftInk, 3);
-    ui::Label(line, "label_team", T("UI_CREDIT_TEAM"), 28, {400, 40}, {0, -18}, OptionLayout::kInk, 3).fontStyle =
-        UILabel::FontStyle::Bold;
+    Text(ui::Label(line, "label_role", "", 22, {400, 34}, {0, 18}, OptionLayout::kSoftInk, 3), role);
+    Text(ui::Label(line, "label_team", "", 28, {400, 40}, {0, -18}, OptionLayout::kInk, 3), "UI_CREDIT_TEAM")
+        .fontStyle = UILabel::FontStyle::Bold;
     if (role == roles[0]) {
       line.AddComponent<engine::UIBoxCollider>().size = {400, 90};
       line.AddComponent<engine::UIButton>().onClick.push_back([&popup] { popup.ClickProduction(); });
     }
     y -= OptionLayout::kCreditStep;
   }
-  ui::Label(page, "label_thanks", T("UI_CREDIT_THANKS"), 24, {420, 40}, {0, y + 20}, OptionLayout::kGoodInk, 3);
+  Text(ui::Label(page, "label_thanks", "", 24, {420, 40}, {0, y + 20}, OptionLayout::kGoodInk, 3), "UI_CREDIT_THANKS");
   // The hidden picture has its own panel, drawn above everything of the page.
   GameObject& secret = ui::Child(page, "obj_scret", {0, 40});
   secret.AddComponent<engine::UIPanel>().depth = 20;
@@ -241,7 +247,7 @@ GameObject& BuildCreditsPage(GameObject& root, Popup_Option& popup) {
   popup.obj_scret = &secret;
   secret.SetActive(false);
   TextButton(page, "CloseCredit", "btn_small_blue", OptionLayout::kPageButton, {0, OptionLayout::kCreditButtonY},
-             T("UI_BACK"), [&popup] { popup.CloseCredit(); });
+             "UI_BACK", [&popup] { popup.CloseCredit(); });
   return page;
 }
 

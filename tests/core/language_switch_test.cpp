@@ -78,6 +78,25 @@ TEST_F(LanguageSwitchTest, ShownTextsFollowTheLanguage) {
   EXPECT_EQ(Localization::Get().language(), "Thai");
 }
 
+TEST_F(LanguageSwitchTest, MarkedLabelsFollowTheirKeyEvenWhereKeysShareATextShown) {
+  GameObject& root = world->CreateObject("screen");
+  UILabel& first = Localize(Label(root, "first", ""), "A_FIRST");
+  UILabel& second = Localize(Label(root, "second", ""), "A_SECOND");
+  UILabel& plain = Label(root, "plain", "Same");
+  EXPECT_EQ(second.text, "Same");
+  ASSERT_TRUE(SwitchLanguage(*world, "Korean"));
+  EXPECT_EQ(first.text, "첫째");
+  EXPECT_EQ(second.text, "둘째");
+  EXPECT_EQ(plain.text, "Same");
+  ASSERT_TRUE(SwitchLanguage(*world, "Japanese"));
+  EXPECT_EQ(second.text, "二つ目");
+  // Marking again replaces the key.
+  Localize(second, "UI_OK");
+  EXPECT_EQ(second.text, "OK");
+  ASSERT_TRUE(SwitchLanguage(*world, "Thai"));
+  EXPECT_EQ(second.text, "ตกลง");
+}
+
 TEST_F(LanguageSwitchTest, TextFieldsKeepWhatWasTypedAndSwitchTheirHint) {
   GameObject& root = world->CreateObject("screen");
   GameObject& field = root.AddChild("field");
