@@ -161,7 +161,7 @@ void BuildAccount(GameObject& page, Popup_Option& popup) {
   // The cover over the connect button once the account is connected; it also takes the touches.
   GameObject& cover = ui::Child(page, "obj_connect_disable", connectAt);
   auto& grey = Sliced(ui::Sprite(cover, "cover", "panel_row", OptionLayout::kAccountButton, {0, 0}, 6), 24);
-  grey.color = {0.45f, 0.42f, 0.4f, 0.85f};
+  grey.color = {0.58f, 0.55f, 0.52f, 1};
   ui::Sprite(cover, "icon", "icon_checked", {36, 36}, {-72, 0}, 7);
   Text(ui::Label(cover, "label", "", 22, {136, 52}, {26, 0}, OptionLayout::kWhite, 7), "UI_CONNECTED");
   cover.AddComponent<engine::UIBoxCollider>().size = OptionLayout::kAccountButton;
