@@ -25,6 +25,8 @@ PACKAGES=(
   libboost-dev
   # art: the sprites' SVG files are rendered to PNG at build time; the asset check runs on python3
   librsvg2-bin python3
+  # the reminders: desktop notifications (notify-send)
+  libnotify-bin
 )
 
 missing=()

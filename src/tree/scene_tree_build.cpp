@@ -53,9 +53,10 @@ struct TreeLayout {
   static constexpr std::array<float, 3> kSideY{{370, 290, 210}};
   static constexpr Vec2 kSideButton{72, 72};
   // The holder of the promotion banner: the banner's own positions are local to it, so that "shown"
-  // puts it on the left of the service buttons, under the counters, and "away" beyond the right
-  // edge.
-  static constexpr Vec2 kPromotionHolderAt{-290, -6};
+  // puts it on the grass right of the trunk, above the basket button, where no cell hangs, and
+  // "away" beyond the right edge. Drawn a little smaller than its picture.
+  static constexpr Vec2 kPromotionHolderAt{-34.4f, -509.2f};
+  static constexpr float kPromotionScale = 0.8f;
 };
 
 void BuildCells(GameObject& tree, PuffTreeMrg& manager) {
@@ -158,8 +159,11 @@ void BuildSceneTree(engine::World& world) {
   scene.gameCenterAPI = &rank.gameObject().AddComponent<GameCenterAPI>();
 
   // The banner of the maker's other app, when the game has registered it.
-  if (const auto* promotion = engine::Resources::Get().LoadTemplate("Panels/My_CrossPromotion"))
-    promotion->build(ui::Child(root, "obj_promotion", TreeLayout::kPromotionHolderAt));
+  if (const auto* promotion = engine::Resources::Get().LoadTemplate("Panels/My_CrossPromotion")) {
+    GameObject& holder = ui::Child(root, "obj_promotion", TreeLayout::kPromotionHolderAt);
+    holder.localScale = {TreeLayout::kPromotionScale, TreeLayout::kPromotionScale, 1};
+    promotion->build(holder);
+  }
 
   scene.obj_tutorial1 = &BuildTutorial(root, "obj_tutorial1", "UI_TUTORIAL_HARVEST", {-40, 70}, {-100, -90});
   scene.obj_tutorial2 = &BuildTutorial(root, "obj_tutorial2", "UI_TUTORIAL_BASKET", {170, -330}, {60, -200});

@@ -42,14 +42,14 @@ struct BannerLayout {
   static constexpr Vec2 kSize{300, 120};
   static constexpr Vec2 kIconAt{-93, 3};
   static constexpr Vec2 kIconSize{74, 74};
-  static constexpr Vec2 kTitleAt{40, 27};
-  static constexpr Vec2 kTitleSize{170, 34};
+  static constexpr Vec2 kTitleAt{28, 27};
+  static constexpr Vec2 kTitleSize{150, 34};
   static constexpr Vec2 kButtonAt{32, -20};
   static constexpr Vec2 kButtonSize{150, 50};
-  static constexpr Vec2 kInfoButtonAt{128, 22};
+  static constexpr Vec2 kInfoButtonAt{124, 30};
   static constexpr Vec2 kInfoButtonSize{36, 36};
-  static constexpr Vec2 kInfoSize{196, 96};
-  static constexpr Vec2 kInfoAt{42, 0};
+  static constexpr Vec2 kInfoSize{160, 84};
+  static constexpr Vec2 kInfoAt{26, -8};
 };
 
 }  // namespace
@@ -131,37 +131,38 @@ GameObject& BuildCrossPromotion(GameObject& parent) {
   GameObject& root = parent.AddChild("My_CrossPromotion");
   root.localPosition = My_CrossPromotion::kAwayAt;
   auto& banner = root.AddComponent<My_CrossPromotion>();
+  // Depths 12 to 17: above the tree and its basket, below the tutorial hints.
   Localization& texts = Localization::Get();
-  ui::Sprite(root, "back", "promo_banner", BannerLayout::kSize, {0, 0}, 30);
-  ui::Sprite(root, "icon", "app_icon", BannerLayout::kIconSize, BannerLayout::kIconAt, 31);
+  ui::Sprite(root, "back", "promo_banner", BannerLayout::kSize, {0, 0}, 12);
+  ui::Sprite(root, "icon", "app_icon", BannerLayout::kIconSize, BannerLayout::kIconAt, 13);
 
   GameObject& offer = ui::Child(root, "obj_offer", {0, 0});
   ui::OutlinedLabel(offer, "label_title", texts.Text("UI_PROMO_OFFER"), 22, BannerLayout::kTitleSize,
-                    BannerLayout::kTitleAt, 32);
+                    BannerLayout::kTitleAt, 14);
   ui::Button(offer, "OpenAppPage", "btn_small_pink", BannerLayout::kButtonSize, BannerLayout::kButtonAt,
-             [&banner] { banner.OpenAppPage(); }, 32);
+             [&banner] { banner.OpenAppPage(); }, 14);
   ui::OutlinedLabel(offer, "label_offer", texts.Text("UI_PROMO_GET"), 22, BannerLayout::kButtonSize,
-                    BannerLayout::kButtonAt, 33);
+                    BannerLayout::kButtonAt, 15);
   banner.obj_offer = &offer;
 
   GameObject& claim = ui::Child(root, "obj_claim", {0, 0});
   ui::OutlinedLabel(claim, "label_title", FormatText("+{0}", {std::to_string(My_CrossPromotion::reward)}), 24,
-                    BannerLayout::kTitleSize, BannerLayout::kTitleAt, 32);
-  ui::Sprite(claim, "leaf", "leaf", {30, 30}, {BannerLayout::kTitleAt.x + 40, BannerLayout::kTitleAt.y}, 33);
+                    BannerLayout::kTitleSize, BannerLayout::kTitleAt, 14);
+  ui::Sprite(claim, "leaf", "leaf", {30, 30}, {BannerLayout::kTitleAt.x + 40, BannerLayout::kTitleAt.y}, 15);
   ui::Button(claim, "GetReward", "btn_small_green", BannerLayout::kButtonSize, BannerLayout::kButtonAt,
-             [&banner] { banner.GetReward(); }, 32);
+             [&banner] { banner.GetReward(); }, 14);
   ui::OutlinedLabel(claim, "label_claim", texts.Text("UI_PROMO_CLAIM"), 22, BannerLayout::kButtonSize,
-                    BannerLayout::kButtonAt, 33);
+                    BannerLayout::kButtonAt, 15);
   banner.obj_claim = &claim;
 
   ui::Button(root, "ShowAppInfo", "btn_small_blue", BannerLayout::kInfoButtonSize, BannerLayout::kInfoButtonAt,
-             [&banner] { banner.ShowAppInfo(); }, 34);
-  ui::OutlinedLabel(root, "label_info_mark", "?", 22, BannerLayout::kInfoButtonSize, BannerLayout::kInfoButtonAt, 35);
+             [&banner] { banner.ShowAppInfo(); }, 16);
+  ui::OutlinedLabel(root, "label_info_mark", "?", 22, BannerLayout::kInfoButtonSize, BannerLayout::kInfoButtonAt, 17);
 
   GameObject& info = ui::Child(root, "obj_info", {0, 0});
   ui::Label(info, "label_info",
             texts.Format("UI_PROMO_INFO", {std::to_string(My_CrossPromotion::reward)}), 18, BannerLayout::kInfoSize,
-            BannerLayout::kInfoAt, ui::kOutlineBrown, 32);
+            BannerLayout::kInfoAt, ui::kOutlineBrown, 14);
   banner.obj_info = &info;
 
   offer.SetActive(false);
