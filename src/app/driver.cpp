@@ -11,6 +11,7 @@
 #include "app/driver_table.h"
 #include "app/driver_widgets.h"
 #include "app/fields.h"
+#include "app/services_stand_in.h"
 #include "app/utility_calls.h"
 #include "app/window.h"
 #include "core/analytics.h"
@@ -487,6 +488,7 @@ bool ScenarioDriver::Restart(const std::vector<std::string>& w, std::string& err
   engine::Audio::Get().StopBGM();
   engine::Audio::Get().playlist.clear();
   game_ = std::make_unique<Game>(std::move(options));
+  ReinstallServicesStandIn();
   engine::Device::Get().versionText = version;
   HttpConnection::SetTimeouts(timeouts);
   auto next = std::make_unique<engine::TestClock>(utcNow);

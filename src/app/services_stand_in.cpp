@@ -1,12 +1,14 @@
 #include "app/services_stand_in.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/driver_table.h"
 #include "base/log.h"
 #include "core/game_manager.h"
 #include "core/game_services.h"
+#include "platform/local_game_services.h"
 
 namespace fw::app {
 
@@ -25,6 +27,12 @@ struct StandInRecord {
 StandInRecord& Record() {
   static StandInRecord record;
   return record;
+}
+
+// The stand-in the script chose, installed again in the game a `restart` makes.
+std::optional<StandInGameServices::Mode>& ChosenMode() {
+  static std::optional<StandInGameServices::Mode> mode;
+  return mode;
 }
 
 std::string BoardName(const std::string& leaderboardId) {
@@ -77,6 +85,10 @@ void StandInGameServices::CommitUpdate(const SavedGame& game, const SavedGameUpd
   if (done) done(Status::Success, game);
 }
 
+void ReinstallServicesStandIn() {
+  if (ChosenMode()) GooglePlayServiceManager::Install(std::make_unique<StandInGameServices>(*ChosenMode()));
+}
+
 std::vector<std::string> StandInGameServices::TakeReports() { return std::exchange(Record().reports, {}); }
 
 void AddServicesDriverRows(DriverTable& table) {
@@ -90,6 +102,7 @@ void AddServicesDriverRows(DriverTable& table) {
                const auto mode = w[2] == "ok"     ? StandInGameServices::Mode::Ok
                                  : w[2] == "noid" ? StandInGameServices::Mode::NoId
                                                   : StandInGameServices::Mode::Fail;
+               ChosenMode() = mode;
                GooglePlayServiceManager::Install(std::make_unique<StandInGameServices>(mode));
                GameManager::Get().isLoginGPGS = mode != StandInGameServices::Mode::Fail;
                return true;
@@ -115,6 +128,21 @@ void AddServicesDriverRows(DriverTable& table) {
       [](Game&, const std::vector<std::string>&, std::string& value, std::string&) {
         value.clear();
         for (const std::string& s : std::exchange(Record().screens, {})) value += (value.empty() ? "" : " | ") + s;
+        return true;
+      }});
+  table.Add(DriverExpressionForm{
+      "services.best", "services.best BOARD",
+      "the desktop's local best score of leaderboard BOARD (`GODOFPUFF`, `GODOFADVENTURE`), empty when none", 2,
+      [](Game&, const std::vector<std::string>& expr, std::string& value, std::string& error) {
+        auto* local = dynamic_cast<LocalGameServices*>(&GooglePlayServiceManager::Get().client());
+        if (!local) return error = "services.best reads the desktop's local game services, not a stand-in", false;
+        GooglePlayServiceManager::TYPE type = GooglePlayServiceManager::TYPE::GODOFPUFF;
+        if (expr[1] == "GODOFADVENTURE") type = GooglePlayServiceManager::TYPE::GODOFADVENTURE;
+        else if (expr[1] != "GODOFPUFF") return error = "services.best needs GODOFPUFF or GODOFADVENTURE", false;
+        auto bests = local->Bests();
+        if (!bests) return error = "the local leaderboard file cannot be read", false;
+        auto it = bests->find(GooglePlayServiceManager::LeaderboardId(type));
+        value = it == bests->end() ? "" : std::to_string(it->second);
         return true;
       }});
   table.Add(DriverExpressionForm{

@@ -45,8 +45,11 @@ class StandInGameServices : public GameServicesClient {
   bool signedIn_;
 };
 
+// After a `restart`: the stand-in the script chose, again (nothing when it chose none).
+void ReinstallServicesStandIn();
+
 // The driver's rows: `services signin ok|fail|noid` and the expressions `services.reports`,
-// `services.userid`, `services.screens` and `services.saved`.
+// `services.userid`, `services.screens`, `services.best` and `services.saved`.
 void AddServicesDriverRows(DriverTable& table);
 
 }  // namespace fw::app

@@ -1,7 +1,8 @@
 #pragma once
 // A game-services client for tests: signed in or not as the test says, recording every call; a
 // sign-in, a report and the saved-game steps answer at once unless the test holds them, in which
-// case the callback waits in `held` until the test calls it.
+// case the callback waits in `held` until the test calls it (a held answer outlives the client, as
+// a platform's late answer may).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,24 +72,24 @@ class FakeGameServices : public GameServicesClient {
                      std::function<void(Status, const SavedGame&)> done) override {
     r_->calls.push_back(resolution == ConflictResolution::UseLongestPlaytime ? "Open(longest) " + name
                                                                               : "Open " + name);
-    Answer([this, name, done] {
-      if (!r_->signedIn) return done(Status::NotSignedIn, SavedGame{name});
+    Answer([r = r_, name, done] {
+      if (!r->signedIn) return done(Status::NotSignedIn, SavedGame{name});
       done(Status::Success, SavedGame{name, 0, 1, true});
     });
   }
   void ReadSavedGameData(const SavedGame& game, std::function<void(Status, const std::vector<uint8_t>&)> done) override {
     r_->calls.push_back("Read " + game.name);
-    Answer([this, game, done] {
-      auto it = r_->saved.find(game.name);
-      if (it == r_->saved.end()) return done(Status::Failed, {});
+    Answer([r = r_, game, done] {
+      auto it = r->saved.find(game.name);
+      if (it == r->saved.end()) return done(Status::Failed, {});
       done(Status::Success, it->second);
     });
   }
   void CommitUpdate(const SavedGame& game, const SavedGameUpdate&, const std::vector<uint8_t>& data,
                     std::function<void(Status, const SavedGame&)> done) override {
     r_->calls.push_back("Commit " + game.name);
-    Answer([this, game, data, done] {
-      r_->saved[game.name] = data;
+    Answer([r = r_, game, data, done] {
+      r->saved[game.name] = data;
       done(Status::Success, game);
     });
   }
