@@ -211,6 +211,7 @@ const DriverTable& ScenarioDriverTable() {
     AddServicesDriverRows(t);
     AddMailDriverRows(t);
     AddPlatformDriverRows(t);
+    AddOptionsDriverRows(t);
     return t;
   }();
   return table;
@@ -244,11 +245,16 @@ void ScenarioDriver::AddRows(DriverTable& table) {
                clock->SetLocalTicks(*t);
                return true;
              }});
-  table.Add({"pref", "KEY int|float|string VALUE", "stores a preference (strings: the rest of the line)", S::SetUp,
+  table.Add({"pref", "KEY int|float|string VALUE, or KEY delete",
+             "stores a preference (strings: the rest of the line), or `delete`s it", S::SetUp,
              O::Nothing, [](DriverCall& c, std::string& error) {
-               if (!c.Need(4, error)) return false;
                const auto& w = c.words;
                Preferences& prefs = Preferences::Get();
+               if (w.size() == 3 && w[2] == "delete") {
+                 prefs.DeleteKey(w[1]);
+                 return true;
+               }
+               if (!c.Need(4, error)) return false;
                if (w[2] == "int") {
                  auto v = ParseInt32(w[3]);
                  if (!v) return error = "not an int: " + w[3], false;

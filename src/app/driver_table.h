@@ -104,6 +104,8 @@ void AddAdventureDriverRows(DriverTable& table);
 void AddListDriverRows(DriverTable& table);
 // The mailbox's rows and the embedded server's operator commands (driver_mail.cpp).
 void AddMailDriverRows(DriverTable& table);
+// The options window's clipboard, sound categories and saved game (driver_options.cpp).
+void AddOptionsDriverRows(DriverTable& table);
 // The game services' stand-in (services_stand_in.cpp).
 void AddServicesDriverRows(DriverTable& table);
 // The reminder plan and the promoted app's install check (driver_platform.cpp).

@@ -36,6 +36,7 @@
 #include "ui/my_cross_promotion.h"
 #include "ui/popup_book.h"
 #include "ui/popup_mailbox.h"
+#include "ui/popup_option.h"
 #include "ui/popup_rank.h"
 
 namespace fw::app {
@@ -88,6 +89,7 @@ void RegisterGameContent(World& world) {
   RegisterRankPopup();
   RegisterMailboxPopups();
   RegisterCrossPromotion();
+  RegisterOptionPopup();
 }
 
 Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make_unique<World>()) {

@@ -49,7 +49,7 @@ class Scene_Basket : public Scene_Play {
   bool isMerging = false;
   bool isOpenedRank = false;
 
-  FW_FIELDS(isUpgrade, puff_amount, deltaTime, deltaMadePuff, listCandidate, isMerging, isOpenedRank)
+  FW_FIELDS_AND(Scene_Base, isUpgrade, puff_amount, deltaTime, deltaMadePuff, listCandidate, isMerging, isOpenedRank)
 
   void Awake() override;
   void Start() override;

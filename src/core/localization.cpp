@@ -67,6 +67,28 @@ std::optional<std::string> Localization::Find(const std::string& key) {
   return std::nullopt;
 }
 
+std::map<std::string, std::string> Localization::TranslationFrom(const std::string& from) {
+  EnsureLoaded();
+  auto resolve = [](const std::map<std::string, std::string>& entry, const std::string& lang) -> const std::string* {
+    if (auto t = entry.find(lang); t != entry.end()) return &t->second;
+    if (auto t = entry.find("English"); t != entry.end()) return &t->second;
+    return nullptr;
+  };
+  std::map<std::string, std::string> out;
+  std::set<std::string> ambiguous;
+  for (const auto& [key, entry] : texts_) {
+    const std::string* before = resolve(entry, from);
+    const std::string* now = resolve(entry, language_);
+    if (!before || !now || ambiguous.count(*before)) continue;
+    auto [it, added] = out.emplace(*before, *now);
+    if (!added && it->second != *now) {
+      ambiguous.insert(*before);
+      out.erase(it);
+    }
+  }
+  return out;
+}
+
 std::string Localization::Format(const std::string& key, const std::vector<std::string>& args) {
   return FormatText(Text(key), args);
 }

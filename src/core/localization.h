@@ -39,6 +39,11 @@ class Localization {
   // Text(key) with its placeholders filled from the arguments (see above).
   std::string Format(const std::string& key, const std::vector<std::string>& args);
   bool Has(const std::string& key) const { return texts_.count(key) != 0; }
+  // How each key's text in language `from` reads in the display language, both resolved as Text
+  // resolves them (English where a language has none): what a text shown in `from` becomes after
+  // a change of language. A text that keys share in `from` but that reads differently now is left
+  // out, since it cannot be told which key it was shown for.
+  std::map<std::string, std::string> TranslationFrom(const std::string& from);
   // Forgets a key until the next Load (the driver uses it to run the game without a text).
   void Remove(const std::string& key);
 

@@ -7,6 +7,7 @@
 
 #include "core/game_event.h"
 #include "engine/behaviour.h"
+#include "engine/field_reflection.h"
 
 namespace fw {
 
@@ -15,6 +16,7 @@ class Scene_Base : public engine::Behaviour, public EventListener {
   bool isOpenedShop = false;
   bool isOpenedBook = false;
   bool isOpenedOption = false;
+  FW_FIELDS(isOpenedShop, isOpenedBook, isOpenedOption)
 
   // The base creation handler: registers, keeps the screen awake, and fades and scales the scene
   // in over 0.2 s. Scenes with their own creation handler call Register() instead.

@@ -1,5 +1,9 @@
 #include "engine/audio.h"
 
+#include <algorithm>
+
+#include "base/log.h"
+
 namespace fw::engine {
 
 Audio& Audio::Get() {
@@ -9,7 +13,8 @@ Audio& Audio::Get() {
 
 void Audio::PlayFX(const std::string& id) {
   if (played_.size() < 10'000) played_.push_back(id);
-  if (playFX) playFX(id, fx_);
+  // Effects switched off start nothing on the device.
+  if (playFX && fx_ > 0.f) playFX(id, fx_);
 }
 
 void Audio::PlayBGM(const std::string& id) {
@@ -24,7 +29,11 @@ void Audio::StopBGM() {
 }
 
 void Audio::SetVolume(const std::string& category, float volume) {
-  (category == "BGM" ? bgm_ : fx_) = volume;
+  if (category != "BGM" && category != "FX") {
+    Log::Warning("Audio: no sound category " + category);
+    return;
+  }
+  (category == "BGM" ? bgm_ : fx_) = std::clamp(volume, 0.f, 1.f);
 }
 
 float Audio::Volume(const std::string& category) const { return category == "BGM" ? bgm_ : fx_; }

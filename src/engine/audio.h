@@ -16,6 +16,8 @@ class Audio {
   void StopBGM();
   // Whether music is playing (started and not stopped).
   bool isPlayingBGM() const { return bgmPlaying_; }
+  // The volume (0 to 1) of "BGM" or "FX"; another category is refused (logged). Music follows a
+  // change at once; effects are played at the volume of their start, and none start at 0.
   void SetVolume(const std::string& category, float volume);
   float Volume(const std::string& category) const;
 

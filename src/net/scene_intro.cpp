@@ -78,6 +78,10 @@ std::string Scene_Intro::StoredPlatformId() {
 }
 
 bool Scene_Intro::StartFromLocalFiles() {
+  if (Preferences::Get().GetInt(kAccountChangedKey, 0) == 1 && !StoredPlatformId().empty()) {
+    Log::Info("the account of this device changed: the start logs in as " + StoredPlatformId());
+    return false;
+  }
   if (!LocalDataManager::AnySaveOnDevice()) return false;  // a new installation: the first login
   SavedRecords records = LocalDataManager::LoadAll();
   if (!records.Lost().empty()) LocalDataManager::FillFromBackupRecord(records);
@@ -269,14 +273,19 @@ void Scene_Intro::OnLoginResult(const puff::Packet& packet) {
 
   Preferences& prefs = Preferences::Get();
   const bool firstLogin = StoredPlatformId().empty();
+  const bool accountChanged = !firstLogin && prefs.GetInt(kAccountChangedKey, 0) == 1;
   if (firstLogin) Load_UserData(gm);
   prefs.SetString(HttpConnection::kPlatformIdKey, result->player().platformid());
   SetTutorialStep();
-  if (firstLogin) {
+  if (firstLogin || accountChanged) {
     p.SaveAdventureInfo();
     p.SaveShopInfo();
     p.SaveGameInfo();
     p.SaveAdInfo();
+  }
+  if (accountChanged) {
+    // The old player's files are replaced by the account's before the mark goes.
+    if (LocalDataManager::Flush()) prefs.DeleteKey(kAccountChangedKey);
   }
   engine::World::Get().LoadScene("Scene_Tree");
 }

@@ -9,6 +9,12 @@
 // and the kept ones stay as read; with none stored, a lost record starts from a new player's
 // values. The server road is taken for the whole state only when no record reads at all.
 //
+// A device whose account changed to one that another player already has (the options' account
+// connection, preference "ACCOUNT_CHANGED" = 1) keeps the old player's save files: its next start
+// takes the server road whatever files there are, logs in with the stored platform id and takes
+// the whole state from the server. The files are written from it and only then is the mark
+// cleared, so a start that does not reach the login keeps the files and tries again next time.
+//
 // While the intro waits for the reply to its Init or Login, a failure of that request (no
 // connection, a time-out, an error of the server) shows the "cannot reach the server" message;
 // its button tries again from the network check.
@@ -34,6 +40,9 @@ class Scene_Intro : public Scene_Base {
   engine::UILabel* label_version = nullptr;
   engine::GameObject* httpObject = nullptr;
   engine::GameObject* googleObject = nullptr;
+
+  // Preference (int, 1): the next start logs in as the stored account (see above).
+  static constexpr const char* kAccountChangedKey = "ACCOUNT_CHANGED";
 
   static Scene_Intro* Get() { return instance_; }
 

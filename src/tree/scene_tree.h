@@ -49,7 +49,7 @@ class Scene_Tree : public Scene_Play {
   bool isOpenedCoupon = false;
   int32_t otherscenemade = 0;
 
-  FW_FIELDS(isFullTree, deltaTime, puff_amount, current_puff, isApplyNutrient, isApplyNutrientX4,
+  FW_FIELDS_AND(Scene_Base, isFullTree, deltaTime, puff_amount, current_puff, isApplyNutrient, isApplyNutrientX4,
             isOpenedQuitGame, isOpenedMailbox, isOpenedCoupon, otherscenemade)
 
   void Awake() override;
