@@ -29,6 +29,7 @@
 #include "engine/random.h"
 #include "engine/render/render_setup.h"
 #include "base/ticks.h"
+#include "net/cloud_account.h"
 #include "net/http_connection.h"
 #include "player/local_data_manager.h"
 #include "server/embedded.h"
@@ -212,6 +213,7 @@ const DriverTable& ScenarioDriverTable() {
     AddMailDriverRows(t);
     AddPlatformDriverRows(t);
     AddOptionsDriverRows(t);
+    AddAccountDriverRows(t);
     return t;
   }();
   return table;
@@ -348,6 +350,8 @@ void ScenarioDriver::AddRows(DriverTable& table) {
                  // A request in flight: give the network a moment of real time before the next frame.
                  if (HttpConnection* net = HttpConnection::Instance(); net && net->inFlight() > 0)
                    net->WaitForActivity(20);
+                 else if (CloudAccount& account = CloudAccount::Get(); account.inFlight() > 0)
+                   account.WaitForActivity(20);
                  d.game_->StepFrame();
                }
                if (!holds) {

@@ -110,5 +110,7 @@ void AddOptionsDriverRows(DriverTable& table);
 void AddServicesDriverRows(DriverTable& table);
 // The reminder plan and the promoted app's install check (driver_platform.cpp).
 void AddPlatformDriverRows(DriverTable& table);
+// The player's cloud account (driver_account.cpp).
+void AddAccountDriverRows(DriverTable& table);
 
 }  // namespace fw::app

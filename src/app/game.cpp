@@ -21,6 +21,7 @@
 #include "engine/preferences.h"
 #include "engine/resources.h"
 #include "engine/ui/ui_panel.h"
+#include "net/cloud_account.h"
 #include "net/http_connection.h"
 #include "net/progress_upload.h"
 #include "net/scene_intro.h"
@@ -141,6 +142,12 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
                                                  : nullptr);
   // Every request ends within the time-outs of the settings.
   HttpConnection::SetTimeouts({options_.settings.connectTimeoutSeconds, options_.settings.requestTimeoutSeconds});
+  // The player's cloud account, which trusts the same authority file as the server link; its
+  // refresh token is read back from the data folder.
+  CloudAccount::Configure({options_.settings.accountClientId, options_.settings.accountClientSecret,
+                           options_.settings.accountAuthUrl, options_.settings.accountTokenUrl,
+                           options_.settings.accountUserinfoUrl, options_.settings.caFile},
+                          options_.dataDir);
   // The server: the one the settings name, else the embedded one, started on the first request.
   if (!options_.settings.serverUrl.empty()) {
     HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);

@@ -53,6 +53,18 @@ Settings Settings::Load(const std::string& path) {
   Take(j, "analytics", s.analytics, path);
   Take(j, "connect_timeout", s.connectTimeoutSeconds, path);
   Take(j, "request_timeout", s.requestTimeoutSeconds, path);
+  Take(j, "account_client_id", s.accountClientId, path);
+  Take(j, "account_client_secret", s.accountClientSecret, path);
+  Take(j, "account_auth_url", s.accountAuthUrl, path);
+  Take(j, "account_token_url", s.accountTokenUrl, path);
+  Take(j, "account_userinfo_url", s.accountUserinfoUrl, path);
+  Take(j, "drive_api_url", s.driveApiUrl, path);
+  Take(j, "drive_upload_url", s.driveUploadUrl, path);
+  Take(j, "games_api_url", s.gamesApiUrl, path);
+  std::string services = s.gameServices;
+  Take(j, "game_services", services, path);
+  if (services == "local" || services == "online") s.gameServices = services;
+  else Log::Error("settings " + path + ": \"game_services\" is neither local nor online; local stands");
   return s;
 }
 

@@ -25,6 +25,20 @@ struct Settings {
   // How long a request to the server may take to connect, and as a whole, in seconds (above 0).
   double connectTimeoutSeconds = 10;
   double requestTimeoutSeconds = 20;
+  // The player's cloud account: the OAuth client of an installed application (no client id: no
+  // sign-in) and its authorisation, token and user-info endpoints.
+  std::string accountClientId;
+  std::string accountClientSecret;  // only for a client that was given one; never logged
+  std::string accountAuthUrl = "https://accounts.google.com/o/oauth2/v2/auth";
+  std::string accountTokenUrl = "https://oauth2.googleapis.com/token";
+  std::string accountUserinfoUrl = "https://openidconnect.googleapis.com/v1/userinfo";
+  // The bases before "/drive/v3/files" and "/upload/drive/v3/files".
+  std::string driveApiUrl = "https://www.googleapis.com";
+  std::string driveUploadUrl = "https://www.googleapis.com";
+  // The online game services' base address.
+  std::string gamesApiUrl = "https://games.googleapis.com";
+  // "local": the desktop's own game services; "online": the account's.
+  std::string gameServices = "local";
 
   // Reads the file; a missing file gives the defaults, a file that does not parse (or a key of the
   // wrong type) is logged and the defaults stand for what could not be read.
