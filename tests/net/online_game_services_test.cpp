@@ -78,6 +78,13 @@ class OnlineGameServicesTest : public testing::GameFixture {
     if (!Until([&got] { return got.has_value(); })) return std::nullopt;
     return got;
   }
+  // The requests to the services since the last call (the account's own token and user-info
+  // requests left out: they come when the account wants them).
+  std::vector<CloudStandIn::Request> ServiceRequests() {
+    auto requests = stand->TakeRequests();
+    std::erase_if(requests, [](const auto& r) { return r.path == "/token" || r.path == "/userinfo"; });
+    return requests;
+  }
   std::vector<std::string> Lines(const std::vector<CloudStandIn::Request>& requests) {
     std::vector<std::string> out;
     for (const auto& r : requests) out.push_back(r.method + " " + r.path);
@@ -106,7 +113,7 @@ TEST_F(OnlineGameServicesTest, SignInNamesThePlayerByTheAccountsSubject) {
 
 TEST_F(OnlineGameServicesTest, ScoresOfBothBoardsArePostedToTheirLeaderboards) {
   SignIn();
-  stand->TakeRequests();
+  ServiceRequests();
   M::Get().ReportScore(321, M::TYPE::GODOFPUFF);
   ASSERT_TRUE(Until([this] { return stand->scores().size() == 1; }));
   ASSERT_TRUE(Until([] { return GameManager::Get().isLoginGPGS; }));
@@ -115,7 +122,7 @@ TEST_F(OnlineGameServicesTest, ScoresOfBothBoardsArePostedToTheirLeaderboards) {
   ASSERT_TRUE(Until([this] { return gm().isLoginGPGS; }));
   EXPECT_TRUE(LogContains("Google Report Success"));
   EXPECT_EQ(stand->scores(), (std::vector<std::string>{"CgkI%20puffs%2Fmade 321", "CgkI_best 4567"}));
-  const auto requests = stand->TakeRequests();
+  const auto requests = ServiceRequests();
   ASSERT_EQ(requests.size(), 2u);
   for (const auto& r : requests) {
     EXPECT_EQ(r.method, "POST");
@@ -148,7 +155,7 @@ TEST_F(OnlineGameServicesTest, AFailedReportReachesTheGatewayAsAFailure) {
 
 TEST_F(OnlineGameServicesTest, ASavedGameIsWrittenOnceAsAFileThenUpdatedAndReadBack) {
   SignIn();
-  stand->TakeRequests();
+  ServiceRequests();
   nowMs = 1000;
   M::Get().SaveToCloud("first text", M::SAVE_TYPE::PUFF_Data);
   nowMs = 6000;  // the play time counts from the open to the commit
@@ -158,7 +165,7 @@ TEST_F(OnlineGameServicesTest, ASavedGameIsWrittenOnceAsAFileThenUpdatedAndReadB
   EXPECT_EQ(files[0].name, "puff_save_data");
   EXPECT_EQ(files[0].content, "first text");
   EXPECT_EQ(files[0].appProperties.at(OnlineGameServices::kPlaytimeProperty), "5000");
-  auto requests = stand->TakeRequests();
+  auto requests = ServiceRequests();
   EXPECT_EQ(Lines(requests), (std::vector<std::string>{"GET /drive/v3/files", "POST /upload/drive/v3/files"}));
   EXPECT_NE(requests[0].query.find("spaces=appDataFolder"), std::string::npos) << requests[0].query;
   EXPECT_NE(requests[0].query.find("puff_save_data"), std::string::npos) << requests[0].query;
@@ -172,14 +179,14 @@ TEST_F(OnlineGameServicesTest, ASavedGameIsWrittenOnceAsAFileThenUpdatedAndReadB
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].content, "second text");
   EXPECT_EQ(files[0].appProperties.at(OnlineGameServices::kPlaytimeProperty), "7000");
-  requests = stand->TakeRequests();
+  requests = ServiceRequests();
   EXPECT_EQ(Lines(requests),
             (std::vector<std::string>{"GET /drive/v3/files", "PATCH /upload/drive/v3/files/" + files[0].id}));
   for (const auto& r : requests) EXPECT_EQ(r.headers.at("authorization"), "Bearer standin-access");
 
   M::Get().loadedData.clear();
   EXPECT_EQ(Load(), "second text");
-  EXPECT_EQ(Lines(stand->TakeRequests()),
+  EXPECT_EQ(Lines(ServiceRequests()),
             (std::vector<std::string>{"GET /drive/v3/files", "GET /drive/v3/files/" + files[0].id}));
 }
 
@@ -196,9 +203,9 @@ TEST_F(OnlineGameServicesTest, AConflictKeepsTheLongestPlayedFileAndLeavesTheOth
   stand->AddFile(CloudStandIn::File{"other", "player_save_data", "other text", {{"playtimeMs", "999999"}}});
   EXPECT_EQ(Load(), "long text");
   // A save goes into the kept file; nothing is deleted.
-  stand->TakeRequests();
+  ServiceRequests();
   Save("newer text");
-  const auto requests = stand->TakeRequests();
+  const auto requests = ServiceRequests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().method + " " + requests.back().path, "PATCH /upload/drive/v3/files/long");
   const auto files = stand->files();
@@ -248,7 +255,7 @@ TEST_F(OnlineGameServicesTest, AFailedCommitEndsTheSaveAndChangesNoFile) {
 
 TEST_F(OnlineGameServicesTest, SignedOutEveryCallFailsWithoutARequest) {
   CloudAccount::Get().SignOut();
-  stand->TakeRequests();
+  ServiceRequests();
   gm().isLoginGPGS = true;
   M::Get().ReportScore(9, M::TYPE::GODOFPUFF);
   ASSERT_TRUE(Until([this] { return !gm().isLoginGPGS; }));
