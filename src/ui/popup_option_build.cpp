@@ -4,6 +4,7 @@
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_panel.h"
 #include "ui/popup_option.h"
+#include "ui/popup_option_account.h"
 
 namespace fw {
 
@@ -212,6 +213,7 @@ GameObject& BuildOptionsPage(GameObject& root, Popup_Option& popup) {
   BuildBackup(page, popup);
   TextButton(page, "ShowCredit", "btn_small_pink", OptionLayout::kPageButton, {0, OptionLayout::kCreditButtonY},
              "UI_CREDITS", [&popup] { popup.ShowCredit(); });
+  BuildSignOutButton(page);
   return page;
 }
 
