@@ -214,6 +214,7 @@ const DriverTable& ScenarioDriverTable() {
     AddPlatformDriverRows(t);
     AddOptionsDriverRows(t);
     AddAccountDriverRows(t);
+    AddDriveDriverRows(t);
     return t;
   }();
   return table;

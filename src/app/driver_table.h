@@ -112,5 +112,7 @@ void AddServicesDriverRows(DriverTable& table);
 void AddPlatformDriverRows(DriverTable& table);
 // The player's cloud account (driver_account.cpp).
 void AddAccountDriverRows(DriverTable& table);
+// driver_drive.cpp: the drive backup's stand-in.
+void AddDriveDriverRows(DriverTable& table);
 
 }  // namespace fw::app
