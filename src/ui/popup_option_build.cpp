@@ -5,6 +5,7 @@
 #include "engine/ui/ui_panel.h"
 #include "ui/google_drive_api.h"
 #include "ui/popup_option.h"
+#include "ui/popup_option_account.h"
 
 namespace fw {
 
@@ -213,6 +214,7 @@ GameObject& BuildOptionsPage(GameObject& root, Popup_Option& popup) {
   BuildBackup(page, popup);
   TextButton(page, "ShowCredit", "btn_small_pink", OptionLayout::kPageButton, {0, OptionLayout::kCreditButtonY},
              "UI_CREDITS", [&popup] { popup.ShowCredit(); });
+  BuildSignOutButton(page);
   return page;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
 #include "base/log.h"
 #include "engine/temp_dir.h"
@@ -42,6 +43,36 @@ TEST(SettingsTest, RequestTimeoutsAreReadAsSecondsAboveZeroElseTheDefaultsStand)
       logged = logged || line.find("is not a number of seconds above 0; the default stands") != std::string::npos;
     EXPECT_EQ(logged, c.logged);
   }
+}
+
+TEST(SettingsTest, GameServicesAreLocalOrOnlineElseLocalStandsAndIsLogged) {
+  engine::testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {R"({})", "local", false},
+      {R"({"game_services": "online"})", "online", false},
+      {R"({"game_services": "Online"})", "local", true},
+      {R"({"game_services": 1})", "local", true},
+  };
+  int n = 0;
+  for (auto [json, expected, logged] : cases) {
+    SCOPED_TRACE(json);
+    const std::string path = dir.File(std::to_string(n++) + ".json");
+    std::ofstream(path) << json;
+    engine::Log::TakeCaptured();
+    EXPECT_EQ(Settings::Load(path).gameServices, expected);
+    EXPECT_EQ(!engine::Log::TakeCaptured().empty(), logged);
+  }
+  // The account and service endpoints are read by their keys.
+  const std::string path = dir.File("endpoints.json");
+  std::ofstream(path) << R"({"account_client_id": "cid", "account_token_url": "https://t.example/token",
+                             "drive_upload_url": "https://u.example", "games_api_url": "https://g.example"})";
+  const Settings s = Settings::Load(path);
+  EXPECT_EQ(s.accountClientId, "cid");
+  EXPECT_EQ(s.accountTokenUrl, "https://t.example/token");
+  EXPECT_EQ(s.driveUploadUrl, "https://u.example");
+  EXPECT_EQ(s.gamesApiUrl, "https://g.example");
+  EXPECT_EQ(s.accountAuthUrl, Settings().accountAuthUrl);
 }
 
 }  // namespace
