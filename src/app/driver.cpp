@@ -215,6 +215,7 @@ const DriverTable& ScenarioDriverTable() {
     AddOptionsDriverRows(t);
     AddAccountDriverRows(t);
     AddCloudDriverRows(t);
+    AddDriveDriverRows(t);
     return t;
   }();
   return table;

@@ -35,6 +35,7 @@
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
 #include "tree/scene_tree.h"
+#include "ui/google_drive_api.h"
 #include "ui/my_cross_promotion.h"
 #include "ui/popup_book.h"
 #include "ui/popup_mailbox.h"
@@ -160,6 +161,8 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
                            options_.settings.accountAuthUrl, options_.settings.accountTokenUrl,
                            options_.settings.accountUserinfoUrl, options_.settings.caFile},
                           options_.dataDir);
+  // Where the drive backup's files requests go.
+  GoogleDriveAPI::SetDriveAddresses(options_.settings.driveApiUrl, options_.settings.driveUploadUrl);
   // The server: the one the settings name, else the embedded one, started on the first request.
   if (!options_.settings.serverUrl.empty()) {
     HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);
