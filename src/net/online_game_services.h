@@ -12,8 +12,9 @@
 //   still be writing to its file and nothing here can tell a stale copy from a live one; the kept
 //   file's play time only grows with each commit, so the next open keeps it again.
 // - The leaderboard screen is the game server's ranking popup, as on the local desktop client.
-// Every answer comes back on the game thread in a later frame; an answer that arrives after the
-// client was replaced touches only state the answer itself keeps alive.
+// An answer that needs the network comes back on the game thread in a later frame (one that does
+// not, at once); an answer that arrives after the client was replaced touches only state the
+// answer itself keeps alive.
 #include <cstdint>
 #include <functional>
 #include <map>
