@@ -214,6 +214,8 @@ const DriverTable& ScenarioDriverTable() {
     AddPlatformDriverRows(t);
     AddOptionsDriverRows(t);
     AddAccountDriverRows(t);
+    AddCloudDriverRows(t);
+    AddDriveDriverRows(t);
     return t;
   }();
   return table;

@@ -112,5 +112,9 @@ void AddServicesDriverRows(DriverTable& table);
 void AddPlatformDriverRows(DriverTable& table);
 // The player's cloud account (driver_account.cpp).
 void AddAccountDriverRows(DriverTable& table);
+// The cloud services' stand-in and the game-services client the settings choose (driver_cloud.cpp).
+void AddCloudDriverRows(DriverTable& table);
+// driver_drive.cpp: the drive backup's stand-in.
+void AddDriveDriverRows(DriverTable& table);
 
 }  // namespace fw::app

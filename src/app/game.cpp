@@ -23,6 +23,7 @@
 #include "engine/ui/ui_panel.h"
 #include "net/cloud_account.h"
 #include "net/http_connection.h"
+#include "net/online_game_services.h"
 #include "net/progress_upload.h"
 #include "net/scene_intro.h"
 #include "platform/advert_stand_in.h"
@@ -34,6 +35,7 @@
 #include "server/embedded.h"
 #include "shop/popup_shop.h"
 #include "tree/scene_tree.h"
+#include "ui/google_drive_api.h"
 #include "ui/my_cross_promotion.h"
 #include "ui/popup_book.h"
 #include "ui/popup_mailbox.h"
@@ -56,6 +58,16 @@ std::string MachineIdText() {
   return DefaultDataDir();
 }
 }  // namespace
+
+std::unique_ptr<GameServicesClient> MakeGameServicesClient(const Settings& settings, const std::string& dataDir,
+                                                           const std::string& machineId) {
+  if (settings.gameServices == "online")
+    return std::make_unique<OnlineGameServices>(OnlineGameServices::Endpoints{
+        settings.gamesApiUrl, settings.driveApiUrl, settings.driveUploadUrl, settings.accountUserinfoUrl});
+  if (settings.gameServices != "local")
+    Log::Error("game services: \"" + settings.gameServices + "\" is neither local nor online; the local ones are used");
+  return std::make_unique<LocalGameServices>(dataDir, machineId);
+}
 
 std::string DeviceUniqueId() {
   // The machine's id never leaves the machine as it is: the server sees a salted digest of it.
@@ -125,12 +137,13 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
   ReminderService::Install(std::make_unique<DesktopReminders>(std::move(reminders)));
   // The maker's other app that the tree's banner promotes.
   My_CrossPromotion::SetApp(options_.settings.promotedAppPackage, options_.settings.promotedAppStoreUrl);
-  // The game services on the desktop: a local client keeping scores and saved games in the data
-  // folder (headless runs take the driver's device id, so they do not depend on the machine).
+  // The game services: the settings choose the desktop's local client, keeping scores and saved
+  // games in the data folder (headless runs take the driver's device id, so they do not depend on
+  // the machine), or the online one of the player's cloud account.
   GooglePlayServiceManager::SetLeaderboardIds(options_.settings.leaderboardPuffsMade,
                                               options_.settings.leaderboardBestDistance);
-  GooglePlayServiceManager::Install(std::make_unique<LocalGameServices>(
-      options_.dataDir, options_.headless ? engine::Device::Get().uniqueId : MachineIdText()));
+  GooglePlayServiceManager::Install(MakeGameServicesClient(
+      options_.settings, options_.dataDir, options_.headless ? engine::Device::Get().uniqueId : MachineIdText()));
   // The advertising account's ids, which the shop keeps for its advert requests.
   Popup_shop::SetAdvertIds("", options_.settings.adsAppKey);
   // Rewarded adverts on the desktop: our own stand-in screen.
@@ -148,6 +161,8 @@ Game::Game(GameOptions options) : options_(std::move(options)), world_(std::make
                            options_.settings.accountAuthUrl, options_.settings.accountTokenUrl,
                            options_.settings.accountUserinfoUrl, options_.settings.caFile},
                           options_.dataDir);
+  // Where the drive backup's files requests go.
+  GoogleDriveAPI::SetDriveAddresses(options_.settings.driveApiUrl, options_.settings.driveUploadUrl);
   // The server: the one the settings name, else the embedded one, started on the first request.
   if (!options_.settings.serverUrl.empty()) {
     HttpConnection::UseServer(options_.settings.serverUrl, options_.settings.caFile);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "core/game_services_client.h"
 #include "engine/world.h"
 
 namespace fw::app {
@@ -36,6 +37,11 @@ class Game {
   std::unique_ptr<engine::World> world_;
   bool started_ = false;
 };
+
+// The game-services client the settings choose: "online" (the player's cloud account) or
+// "local" (the desktop's own, in `dataDir`); any other choice is logged and gets the local one.
+std::unique_ptr<GameServicesClient> MakeGameServicesClient(const Settings& settings, const std::string& dataDir,
+                                                           const std::string& machineId);
 
 // The version text of this build.
 const char* BuildVersionText();

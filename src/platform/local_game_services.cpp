@@ -159,6 +159,10 @@ void LocalGameServices::ShowLeaderboards() {
     for (const auto& [id, best] : *bests) line += (line.empty() ? "" : ", ") + id + " " + std::to_string(best);
     Log::Info("Local leaderboards: " + (line.empty() ? std::string("no scores yet") : line));
   }
+  ShowRankingPopup();
+}
+
+void LocalGameServices::ShowRankingPopup() {
   // The players' standings are the game server's ranking; one ranking popup is enough.
   GameManager& gm = GameManager::Get();
   for (const auto& popup : gm.alerts)

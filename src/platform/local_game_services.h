@@ -45,6 +45,9 @@ class LocalGameServices : public GameServicesClient {
   void CommitUpdate(const SavedGame& game, const SavedGameUpdate& update, const std::vector<uint8_t>& data,
                     std::function<void(Status, const SavedGame&)> done) override;
 
+  // The desktop's leaderboard screen: the game server's ranking popup, unless one is open already.
+  static void ShowRankingPopup();
+
   // The best score of each leaderboard; nullopt when the file cannot be read.
   std::optional<std::map<std::string, int64_t>> Bests() const;
   std::string LeaderboardPath() const;

@@ -3,6 +3,7 @@
 #include "core/ui_build.h"
 #include "engine/ui/ui_collider.h"
 #include "engine/ui/ui_panel.h"
+#include "ui/google_drive_api.h"
 #include "ui/popup_option.h"
 #include "ui/popup_option_account.h"
 
@@ -186,8 +187,8 @@ void BuildBackup(GameObject& page, Popup_Option& popup) {
   ui::Sprite(saved, "icon", "icon_checked", {28, 28}, {-84, 0}, 3);
   Text(LeftLabel(saved, "label", "", 18, {150, 40}, {8, 0}, OptionLayout::kGoodInk), "UI_SAVED_LOCAL");
   popup.label_isSavedLocal = &saved;
-  // The place of the cloud backup's own buttons.
-  ui::Child(page, "obj_backupButtons", {0, OptionLayout::kBackupButtonsY});
+  // The cloud backup's own buttons.
+  BuildDriveBackupPanel(ui::Child(page, "obj_backupButtons", {0, OptionLayout::kBackupButtonsY}));
   // The description: a bubble over the backup row; a tap on it hides it again.
   auto& bubble = Sliced(ui::Sprite(page, "description_backup", "panel_bubble", {440, 128},
                                    {0, OptionLayout::kBackupY + 86}, 14),
