@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/log.h"
 #include "engine/input.h"
+#include "engine/render/dirty_regions.h"
 #include "engine/render/font_library.h"
 #include "engine/render/picture_pieces.h"
 #include "engine/render/sprite_store.h"
@@ -90,6 +92,8 @@ void UIRenderer::Forget(SDL_Texture* texture) {
     leading_.clear();
     settled_.clear();
   }
+  if (std::any_of(keptOps_.begin(), keptOps_.end(), [texture](const Op& op) { return op.copy.texture == texture; }))
+    keptValid_ = false;
 }
 
 void UIRenderer::ForgetAll() {
@@ -97,6 +101,8 @@ void UIRenderer::ForgetAll() {
   backdropCopies_.clear();
   leading_.clear();
   settled_.clear();
+  keptOps_.clear();
+  keptValid_ = false;
 }
 
 void UIRenderer::DropTextures() {
@@ -114,6 +120,9 @@ void UIRenderer::DropTextures() {
   if (backdrop_) SDL_DestroyTexture(backdrop_);
   backdrop_ = nullptr;
   backdropW_ = backdropH_ = 0;
+  if (kept_) SDL_DestroyTexture(kept_);
+  kept_ = nullptr;
+  keptW_ = keptH_ = 0;
   ForgetAll();
 }
 
@@ -220,11 +229,32 @@ void UIRenderer::Push(SDL_Texture* tex, const std::vector<SDL_Vertex>& v, const 
 }
 
 void UIRenderer::Flush() {
-  if (!verts_.empty()) {
-    SDL_RenderGeometry(r_, batchTexture_, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-    ++stats_.batches;
-    stats_.triangles += static_cast<int>(indices_.size() / 3);
+  if (!verts_.empty() && !indices_.empty()) {
+    Op op;
+    op.triangles = true;
+    op.copy.texture = batchTexture_;
+    op.copy.clipped = recClipped_;
+    op.copy.clip = recClip_;
+    op.firstVertex = opVerts_.size();
+    op.vertexCount = verts_.size();
+    op.firstIndex = opIndices_.size();
+    op.indexCount = indices_.size();
+    float x0 = verts_[0].position.x, y0 = verts_[0].position.y, x1 = x0, y1 = y0;
+    for (const SDL_Vertex& v : verts_) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    // A pixel of margin each side: the renderer's own rounding of the corners.
+    const int ix0 = static_cast<int>(std::floor(std::max(x0, -1e6f))) - 1;
+    const int iy0 = static_cast<int>(std::floor(std::max(y0, -1e6f))) - 1;
+    const int ix1 = static_cast<int>(std::ceil(std::min(x1, 1e6f))) + 1;
+    const int iy1 = static_cast<int>(std::ceil(std::min(y1, 1e6f))) + 1;
+    op.bounds = Common({ix0, iy0, ix1 - ix0, iy1 - iy0}, {0, 0, outW_, outH_});
+    if (recClipped_) op.bounds = Common(op.bounds, recClip_);
+    op.cuttable = false;
+    opVerts_.insert(opVerts_.end(), verts_.begin(), verts_.end());
+    opIndices_.insert(opIndices_.end(), indices_.begin(), indices_.end());
+    if (op.bounds.w > 0 && op.bounds.h > 0) ops_.push_back(op);
   }
   verts_.clear();
   indices_.clear();
@@ -245,6 +275,190 @@ bool UIRenderer::PlanBlit(SDL_Texture* tex, const UIMatrix& m, float x0, float y
 
 void UIRenderer::SetClip(bool clipped, const SDL_Rect& clip) { SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr); }
 
+void UIRenderer::RecordClip(bool clipped, const SDL_Rect& clip) {
+  recClipped_ = clipped;
+  recClip_ = clipped ? clip : SDL_Rect{};
+}
+
+void UIRenderer::Record(Copy copy) {
+  Flush();
+  const SDL_FRect& dst = copy.dst;
+  if (!copy.texture || dst.w <= 0 || dst.h <= 0) return;
+  copy.clipped = recClipped_;
+  copy.clip = recClip_;
+  Op op;
+  op.copy = copy;
+  // Whole pixels around the rectangle, a pixel of margin each side for the renderer's rounding.
+  const float fx0 = std::clamp(dst.x, -1e6f, 1e6f), fy0 = std::clamp(dst.y, -1e6f, 1e6f);
+  const float fx1 = std::clamp(dst.x + dst.w, -1e6f, 1e6f), fy1 = std::clamp(dst.y + dst.h, -1e6f, 1e6f);
+  const int x0 = static_cast<int>(std::floor(fx0)) - 1, y0 = static_cast<int>(std::floor(fy0)) - 1;
+  const int x1 = static_cast<int>(std::ceil(fx1)) + 1, y1 = static_cast<int>(std::ceil(fy1)) + 1;
+  op.bounds = Common({x0, y0, x1 - x0, y1 - y0}, {0, 0, outW_, outH_});
+  if (copy.clipped) op.bounds = Common(op.bounds, copy.clip);
+  if (op.bounds.w <= 0 || op.bounds.h <= 0) return;
+  // A copy at the picture's own size (or a filled rectangle) cut by a clip gives the same pixels
+  // as the whole copy where it is not cut; a scaled copy's samples move with the cut.
+  int texW = 0, texH = 0;
+  SDL_QueryTexture(copy.texture, nullptr, nullptr, &texW, &texH);
+  const auto known = pictures_.find(copy.texture);
+  const bool uniform = known != pictures_.end() && known->second.uniform;
+  op.cuttable = uniform || (static_cast<int>(dst.w) == texW && static_cast<int>(dst.h) == texH);
+  ops_.push_back(op);
+}
+
+void UIRenderer::Run(const Op& op, const std::vector<SDL_Vertex>& verts, const std::vector<int>& indices,
+                     const SDL_Rect* region) {
+  SDL_Rect clip = op.copy.clip;
+  bool clipped = op.copy.clipped;
+  if (region) {
+    clip = clipped ? Common(clip, *region) : *region;
+    clipped = true;
+  }
+  if (clipped && (clip.w <= 0 || clip.h <= 0)) return;
+  SetClip(clipped, clip);
+  if (!op.triangles) {
+    Execute(op.copy);
+    return;
+  }
+  SDL_RenderGeometry(r_, op.copy.texture, verts.data() + op.firstVertex, static_cast<int>(op.vertexCount),
+                     indices.data() + op.firstIndex, static_cast<int>(op.indexCount));
+  ++stats_.batches;
+  stats_.triangles += static_cast<int>(op.indexCount / 3);
+}
+
+bool UIRenderer::SameOp(const Op& now, const Op& kept) const {
+  if (now.triangles != kept.triangles || !(now.copy == kept.copy)) return false;
+  if (!now.triangles) return true;
+  return now.vertexCount == kept.vertexCount && now.indexCount == kept.indexCount &&
+         std::equal(opIndices_.begin() + static_cast<std::ptrdiff_t>(now.firstIndex),
+                    opIndices_.begin() + static_cast<std::ptrdiff_t>(now.firstIndex + now.indexCount),
+                    keptIndices_.begin() + static_cast<std::ptrdiff_t>(kept.firstIndex)) &&
+         std::equal(opVerts_.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
+                    opVerts_.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
+                    keptVerts_.begin() + static_cast<std::ptrdiff_t>(kept.firstVertex),
+                    [](const SDL_Vertex& a, const SDL_Vertex& b) {
+                      return a.position.x == b.position.x && a.position.y == b.position.y &&
+                             a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y &&
+                             a.color.r == b.color.r && a.color.g == b.color.g && a.color.b == b.color.b &&
+                             a.color.a == b.color.a;
+                    });
+}
+
+void UIRenderer::RunOps(const SDL_Rect* region) {
+  bool backdropDrawn = false;
+  for (const Op& op : ops_) {
+    if (op.inBackdrop) {
+      if (!backdropDrawn && backdrop_) {
+        Op all;
+        all.copy = {backdrop_, {0, 0, static_cast<float>(backdropW_), static_cast<float>(backdropH_)}, {255, 255, 255, 255}};
+        Run(all, opVerts_, opIndices_, region);
+      }
+      backdropDrawn = true;
+      continue;
+    }
+    if (!region || Overlaps(op.bounds, *region)) Run(op, opVerts_, opIndices_, region);
+  }
+}
+
+void UIRenderer::DrawAllOps(SDL_Color clear) {
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderClear(r_);
+  RunOps(nullptr);
+  SDL_RenderSetClipRect(r_, nullptr);
+  stats_.redrawnPixels = static_cast<int64_t>(outW_) * outH_;
+}
+
+bool UIRenderer::Keeping(int w, int h) {
+  if (!keepFrames) return false;
+  if (!kept_ || keptW_ != w || keptH_ != h) {
+    if (kept_) SDL_DestroyTexture(kept_);
+    kept_ = w > 0 && h > 0 ? SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+    keptW_ = kept_ ? w : 0;
+    keptH_ = kept_ ? h : 0;
+    keptValid_ = false;
+    if (kept_) SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+  }
+  return kept_ != nullptr;
+}
+
+void UIRenderer::Present(SDL_Color clear, int w, int h) {
+  const SDL_Rect frame{0, 0, w, h};
+  SDL_Texture* previous = SDL_GetRenderTarget(r_);
+  if (!keeping_ || SDL_SetRenderTarget(r_, kept_) != 0) {
+    keptValid_ = false;
+    DrawAllOps(clear);
+  } else {
+    bool whole = !keptValid_ || clear.r != keptClear_.r || clear.g != keptClear_.g || clear.b != keptClear_.b ||
+                 clear.a != keptClear_.a;
+    DirtyRegions dirty(frame);
+    if (!whole) {
+      // Match this frame's calls with the kept ones in order; a call without its match marks
+      // where it draws (or drew). A short look ahead on either side finds the match after a call
+      // came or went.
+      constexpr size_t kLookAhead = 16;
+      size_t i = 0, j = 0;
+      while (i < keptOps_.size() && j < ops_.size()) {
+        if (SameOp(ops_[j], keptOps_[i])) {
+          ++i, ++j;
+          continue;
+        }
+        size_t gone = 0, came = 0;
+        for (size_t k = 1; k <= kLookAhead && !gone && i + k < keptOps_.size(); ++k)
+          if (SameOp(ops_[j], keptOps_[i + k])) gone = k;
+        for (size_t k = 1; k <= kLookAhead && !came && j + k < ops_.size(); ++k)
+          if (SameOp(ops_[j + k], keptOps_[i])) came = k;
+        if (gone && (!came || gone <= came)) {
+          for (size_t k = 0; k < gone; ++k) dirty.Add(keptOps_[i + k].bounds);
+          i += gone;
+        } else if (came) {
+          for (size_t k = 0; k < came; ++k) dirty.Add(ops_[j + k].bounds);
+          j += came;
+        } else {
+          dirty.Add(keptOps_[i++].bounds);
+          dirty.Add(ops_[j++].bounds);
+        }
+      }
+      for (; i < keptOps_.size(); ++i) dirty.Add(keptOps_[i].bounds);
+      for (; j < ops_.size(); ++j) dirty.Add(ops_[j].bounds);
+      // Drawing that looks different when cut is drawn whole wherever a place to draw again
+      // reaches it; a grown place may reach more of it.
+      for (bool grew = !dirty.empty(); grew;) {
+        grew = false;
+        for (const Op& op : ops_)
+          if (!op.cuttable && dirty.Cover(op.bounds)) grew = true;
+      }
+      // Most of the frame: drawn whole, without walking the calls once per place.
+      whole = dirty.Area() * 2 > static_cast<int64_t>(w) * h;
+    }
+    if (whole) {
+      DrawAllOps(clear);
+    } else {
+      for (const SDL_Rect& r : dirty.rects()) {
+        SDL_RenderSetClipRect(r_, &r);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(r_, &r);
+        RunOps(&r);
+      }
+      SDL_RenderSetClipRect(r_, nullptr);
+      stats_.redrawnPixels = dirty.Area();
+    }
+    SDL_SetRenderTarget(r_, previous);
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_RenderCopy(r_, kept_, nullptr, nullptr);
+    ++stats_.batches;
+    keptValid_ = true;
+    keptClear_ = clear;
+  }
+  std::swap(ops_, keptOps_);
+  std::swap(opVerts_, keptVerts_);
+  std::swap(opIndices_, keptIndices_);
+  ops_.clear();
+  opVerts_.clear();
+  opIndices_.clear();
+}
+
 void UIRenderer::Execute(const Copy& cp) {
   SDL_Texture* tex = cp.texture;
   const SDL_FRect& dst = cp.dst;
@@ -256,7 +470,6 @@ void UIRenderer::Execute(const Copy& cp) {
   if (dst.x >= static_cast<float>(outW) || dst.y >= static_cast<float>(outH) || dst.x + dst.w <= 0 ||
       dst.y + dst.h <= 0)
     return;
-  Flush();
   auto known = pictures_.find(tex);
   const PictureInfo* info = known != pictures_.end() ? &known->second : nullptr;
   // The renderer places a copy at whole pixels, cutting the fractions off; at the picture's own
@@ -279,7 +492,7 @@ void UIRenderer::Execute(const Copy& cp) {
     stats_.triangles += 2;
     return;
   }
-  if (info && info->source && w == texW && h == texH && !plain && !(info->opaque && c.a == 255)) {
+  if (!keeping_ && info && info->source && w == texW && h == texH && !plain && !(info->opaque && c.a == 255)) {
     if (SDL_Texture* faded = Faded(tex, *info, c)) {
       Execute({faded, dst, {255, 255, 255, 255}, cp.clipped, cp.clip});
       return;
@@ -379,7 +592,7 @@ void UIRenderer::DropFadedPictures(bool all) {
 bool UIRenderer::Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c) {
   Copy copy;
   if (!PlanBlit(tex, m, x0, y0, x1, y1, c, copy)) return false;
-  Execute(copy);
+  Record(copy);
   return true;
 }
 
@@ -503,7 +716,7 @@ bool UIRenderer::PlanSprite(UISprite& sprite, const UIMatrix& toScreen, float al
 void UIRenderer::DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha) {
   Copy copy;
   if (PlanSprite(sprite, toScreen, alpha, copy)) {
-    Execute(copy);
+    Record(copy);
     return;
   }
   Vec2 size{4, 4};
@@ -648,6 +861,7 @@ void UIRenderer::MakeBackdrop(const std::vector<Copy>& leading, size_t count, in
   SDL_SetRenderTarget(r_, previous);
   backdropCopies_.assign(leading.begin(), leading.begin() + static_cast<std::ptrdiff_t>(count));
   backdropClear_ = clear;
+  // The kept frame stays right: the backdrop holds the pixels its copies draw.
 }
 
 UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
@@ -670,6 +884,15 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
   const UIRectF view = camera.visibleArea();
   const double time = world.time();
 
+  // The alpha everything below an object is drawn with (UIFinalAlpha), worked out once per object
+  // in a frame: the Puffs of a board share all the objects above them.
+  std::unordered_map<const GameObject*, float> below;
+  std::function<float(const GameObject&)> alphaBelow = [&](const GameObject& o) {
+    if (auto it = below.find(&o); it != below.end()) return it->second;
+    const float a = UIObjectAlpha(o) * (o.parent() ? alphaBelow(*o.parent()) : 1.f);
+    below.emplace(&o, a);
+    return a;
+  };
   // What a widget draws: nothing (false), or a sprite or a label with its map to the screen.
   struct Item {
     UISprite* sprite = nullptr;
@@ -684,7 +907,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
     item.sprite = dynamic_cast<UISprite*>(&w);
     item.label = item.sprite ? nullptr : dynamic_cast<UILabel*>(&w);
     if (!item.sprite && !item.label) return false;  // containers draw nothing
-    item.alpha = w.finalAlpha();
+    item.alpha = UIObjectAlpha(w.gameObject(), &w) * (w.gameObject().parent() ? alphaBelow(*w.gameObject().parent()) : 1.f);
     if (item.alpha < 0.002f) return false;
     const UIMatrix world2 = UIMatrix::World(w.gameObject());
     if (!item.label && w.localRect().Transformed(world2).Intersect(view).empty()) return false;
@@ -713,21 +936,25 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
     copy.clipped = panelClip(order.panels[static_cast<size_t>(wd.panel)], copy.clip);
     leading.push_back(copy);
   }
+  keeping_ = Keeping(outW, outH);
   const size_t fromBackdrop = Backdrop(leading, outW, outH, cc);
-  if (fromBackdrop > 0) {
-    SDL_RenderCopy(r_, backdrop_, nullptr, nullptr);
-    ++stats_.batches;
-    stats_.backdropWidgets = static_cast<int>(fromBackdrop);
-  } else {
-    SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, cc.a);
-    SDL_RenderClear(r_);
+  outW_ = outW;
+  outH_ = outH;
+  ops_.clear();
+  opVerts_.clear();
+  opIndices_.clear();
+  for (size_t k = 0; k < leading.size(); ++k) {
+    RecordClip(leading[k].clipped, leading[k].clip);
+    Record(leading[k]);
+    if (k < fromBackdrop && !ops_.empty()) {
+      // Drawn by the backdrop's copy, which is at its own size whatever this copy is.
+      ops_.back().inBackdrop = true;
+      ops_.back().cuttable = true;
+    }
   }
-  for (size_t k = fromBackdrop; k < leading.size(); ++k) {
-    SetClip(leading[k].clipped, leading[k].clip);
-    Execute(leading[k]);
-  }
+  stats_.backdropWidgets = static_cast<int>(fromBackdrop);
+  RecordClip(false, {});
   stats_.widgets += static_cast<int>(leading.size());
-  SDL_RenderSetClipRect(r_, nullptr);
 
   int currentPanel = -1;
   for (size_t i = first; i < order.widgets.size(); ++i) {
@@ -737,7 +964,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
       currentPanel = wd.panel;
       SDL_Rect rect{};
       const bool clipped = panelClip(order.panels[static_cast<size_t>(wd.panel)], rect);
-      SetClip(clipped, rect);
+      RecordClip(clipped, rect);
     }
     Item item;
     if (!itemOf(wd, item)) continue;
@@ -751,7 +978,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
     ++stats_.widgets;
   }
   Flush();
-  SDL_RenderSetClipRect(r_, nullptr);
+  Present(cc, outW, outH);
   stats_.sizedPictures = static_cast<int>(sized_.size());
   return stats_;
 }
