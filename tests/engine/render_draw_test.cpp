@@ -462,8 +462,7 @@ TEST_F(RenderTest, PiecesFadesAndFillsLookAsPlainCopiesOfThePicture) {
   Sprite(p, "", 270, 480, 540, 960, {0.3f, 0.6f, 0.3f, 1}).depth = 0;
   UISprite& s = Sprite(p, "blob", 0, 0, 1, 1);
   s.depth = 1;
-  // Each row with frames kept and with each frame drawn whole onto the target (where a large
-  // faded picture is made at its fade).
+  // Each row with frames kept and with each frame drawn whole onto the target.
   for (int pass = 0; pass < 2; ++pass) {
     for (const Row& r : rows) {
     s.spriteName = r.picture;

@@ -492,7 +492,7 @@ void UIRenderer::Execute(const Copy& cp) {
     stats_.triangles += 2;
     return;
   }
-  if (!keeping_ && info && info->source && w == texW && h == texH && !plain && !(info->opaque && c.a == 255)) {
+  if (info && info->source && w == texW && h == texH && !plain && !(info->opaque && c.a == 255)) {
     if (SDL_Texture* faded = Faded(tex, *info, c)) {
       Execute({faded, dst, {255, 255, 255, 255}, cp.clipped, cp.clip});
       return;

@@ -13,8 +13,7 @@
 // only where it holds something (picture_pieces.h). A picture of one colour (a dim, a plain
 // rectangle) is a filled rectangle. The renderer blends a faded or tinted picture several times
 // slower than a plain one, so a large sprite picture drawn faded is made once at its fade and tint
-// and copied (kept, like the sizes, while drawn in every frame or the one after) when frames are
-// not kept.
+// and copied (kept, like the sizes, while drawn in every frame or the one after).
 //
 // The backdrop: the plain copies a frame begins with (the scene's background layers) are drawn
 // once into a picture of the whole target and that picture is copied instead, for as long as
@@ -31,9 +30,8 @@
 // before, so it is already right. Drawing that looks different when cut (a scaled copy, triangles)
 // is drawn whole: a place to draw again grows to hold all of it. Any doubt about what a kept call
 // drew (one of its textures destroyed, the backdrop made anew, another size or clear colour)
-// draws the whole frame again. With kept frames a faded picture is blended directly, the backdrop's
-// too: a kept frame draws it again only where something changed, mostly cut to a small place, and
-// a picture made at its fade rounds otherwise (places drawn at different times would not match).
+// draws the whole frame again. Each call is drawn the same way whenever it is drawn (a picture
+// made at its fade is used for it every time or never), so places drawn at different times match.
 #include <cstdint>
 #include <map>
 #include <string>
