@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "base/log.h"
@@ -545,9 +546,35 @@ SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Co
     it->second.lastFrame = frame_;
     return it->second.texture;
   }
-  // The picture's pixels with the tint and fade the renderer would apply, in ARGB8888.
-  std::vector<Uint32> pixels(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), 0);
-  if (SDL_LockSurface(s) != 0) return nullptr;
+  // A picture of the size dropped before is written over: a fade that changes in every frame (a
+  // light breathing) makes one picture per step, and new memory for each costs more than the
+  // writing.
+  SDL_Texture* made = nullptr;
+  for (auto it = spareFaded_.begin(); it != spareFaded_.end(); ++it) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(*it, nullptr, nullptr, &w, &h);
+    if (w == s->w && h == s->h) {
+      made = *it;
+      spareFaded_.erase(it);
+      break;
+    }
+  }
+  if (!made) made = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (!made) return nullptr;
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(made, nullptr, &locked, &pitch) != 0) {
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  if (SDL_LockSurface(s) != 0) {
+    SDL_UnlockTexture(made);
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  // The picture's pixels with the tint and fade the renderer would apply, in ARGB8888; nothing
+  // outside its pieces.
+  for (int y = 0; y < s->h; ++y) std::memset(static_cast<Uint8*>(locked) + y * pitch, 0, static_cast<size_t>(s->w) * 4);
   Uint8 times[4][256];
   const Uint8 by[4] = {c.b, c.g, c.r, c.a};
   for (int k = 0; k < 4; ++k)
@@ -555,7 +582,7 @@ SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Co
   for (const SDL_Rect& p : info.pieces)
     for (int y = p.y; y < p.y + p.h; ++y) {
       const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-      Uint32* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s->w);
+      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + y * pitch);
       for (int x = p.x; x < p.x + p.w; ++x) {
         const Uint32 v = row[x];
         if ((v >> 24) == 0) continue;
@@ -564,12 +591,7 @@ SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Co
       }
     }
   SDL_UnlockSurface(s);
-  SDL_Texture* made = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
-  if (!made) return nullptr;
-  if (SDL_UpdateTexture(made, nullptr, pixels.data(), s->w * 4) != 0) {
-    SDL_DestroyTexture(made);
-    return nullptr;
-  }
+  SDL_UnlockTexture(made);
   SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
   pictures_[made] = {false, info.pieces};
@@ -581,11 +603,16 @@ void UIRenderer::DropFadedPictures(bool all) {
   for (auto it = faded_.begin(); it != faded_.end();) {
     if (all || it->second.lastFrame + 1 < frame_) {
       Forget(it->second.texture);
-      SDL_DestroyTexture(it->second.texture);
+      if (!all && spareFaded_.size() < kSpareFaded) spareFaded_.push_back(it->second.texture);
+      else SDL_DestroyTexture(it->second.texture);
       it = faded_.erase(it);
     } else {
       ++it;
     }
+  }
+  if (all) {
+    for (SDL_Texture* t : spareFaded_) SDL_DestroyTexture(t);
+    spareFaded_.clear();
   }
 }
 

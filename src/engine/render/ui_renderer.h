@@ -176,6 +176,9 @@ class UIRenderer {
   std::unordered_map<std::string, SizedPicture> sized_;
   uint64_t frame_ = 0;
   std::map<std::pair<SDL_Texture*, uint32_t>, FadedPicture> faded_;
+  // Faded pictures dropped, kept to be written over by the next of their size.
+  static constexpr size_t kSpareFaded = 4;
+  std::vector<SDL_Texture*> spareFaded_;
   std::unordered_map<std::string, TextTexture> texts_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* placeholder_ = nullptr;
