@@ -435,6 +435,31 @@ TEST_F(RenderTest, AKeptFrameShowsAfterEachChangeWhatAFrameDrawnWholeShows) {
   }
 }
 
+TEST_F(RenderTest, AFadedPictureWrittenOverShowsNothingOfTheOneBefore) {
+  // Two large pictures of one size: a full square, and a ring with empty corners and centre.
+  SavePicture(dir.path() + "/sprites/square.png", 256, 256, [](SDL_PixelFormat* f, int x, int y) {
+    return SDL_MapRGBA(f, 240, static_cast<Uint8>(x), static_cast<Uint8>(y), 200);
+  });
+  SavePicture(dir.path() + "/sprites/ring.png", 256, 256, [](SDL_PixelFormat* f, int x, int y) {
+    const int dx = x - 128, dy = y - 128, d2 = dx * dx + dy * dy;
+    return d2 > 120 * 120 || d2 < 60 * 60 ? SDL_MapRGBA(f, 0, 0, 0, 0) : SDL_MapRGBA(f, 20, 200, 90, 230);
+  });
+  GameObject& p = Panel("p", 0);
+  Sprite(p, "", 270, 480, 540, 960, {0.3f, 0.3f, 0.6f, 1}).depth = 0;
+  UISprite& s = Sprite(p, "square", 270, 480, 256, 256, {1, 1, 1, 0.5f});
+  s.depth = 1;
+  KeptRenderer target;
+  target.Draw(world);  // the square made at its fade
+  s.spriteName = "ring";
+  target.Draw(world);  // the ring made at its fade; the square's picture dropped next frame
+  s.color.a = 0.6f;
+  target.Draw(world);  // the ring made again at another fade, over the square's picture
+  KeptRenderer fresh;
+  fresh.Draw(world);
+  EXPECT_EQ(DifferentPixels(target.surface, fresh.surface), 0);
+  EXPECT_TRUE(At(target.surface, 270, 480, {77, 77, 153}));  // the ring's empty centre shows the ground
+}
+
 TEST_F(RenderTest, PiecesFadesAndFillsLookAsPlainCopiesOfThePicture) {
   // A picture with empty corners and a hole, half of it half-transparent; a one-colour dim.
   SavePicture(dir.path() + "/sprites/blob.png", 260, 260, [](SDL_PixelFormat* f, int x, int y) {
