@@ -365,7 +365,8 @@ TEST_F(RenderTest, AKeptFrameShowsAfterEachChangeWhatAFrameDrawnWholeShows) {
     return x % 8 < 4 ? SDL_MapRGBA(f, 250, 250, 250, 255) : SDL_MapRGBA(f, 20, 20, 200, 160);
   });
   GameObject& p = Panel("p", 0);
-  Sprite(p, "", 270, 480, 540, 900, {0, 0.4f, 0.2f, 1}).depth = 0;  // the clear colour above and below
+  UISprite& ground = Sprite(p, "", 270, 480, 540, 900, {0, 0.4f, 0.2f, 1});  // the clear colour above and below
+  ground.depth = 0;
   UISprite& rays = Sprite(p, "rays", 200, 500, 300, 300, {1, 1, 1, 0.45f});
   rays.depth = 1;
   UISprite& huge = Sprite(p, "stripes", -1000, 300, 2100, 2100, {1, 1, 1, 0.5f});
@@ -394,28 +395,50 @@ TEST_F(RenderTest, AKeptFrameShowsAfterEachChangeWhatAFrameDrawnWholeShows) {
   KeptRenderer target;
   render::UIRenderer::Stats stats = target.Draw(world);
   ASSERT_EQ(stats.redrawnPixels, 540 * 960);  // the first frame is drawn whole
+  // What each row's frame draws afresh.
+  enum class Drawn { Nothing, Little, Some, Whole };
   struct Row {
     const char* what;
     std::function<void()> change;
-    bool small;  // drawn again in a small part of the frame
+    Drawn drawn;
   };
   const Row rows[] = {
-      {"nothing", [] {}, true},
-      {"moved a step", [&] { blobs[5]->gameObject().localPosition.x += 5; }, true},
-      {"moved by a fraction", [&] { blobs[6]->gameObject().localPosition.y += 0.4f; }, true},
-      {"moved under the others", [&] { blobs[0]->gameObject().localPosition = {200, 340, 0}; }, true},
-      {"faded", [&] { blobs[7]->color.a = 0.5f; }, true},
-      {"another picture", [&] { blobs[8]->spriteName = "stripes"; }, true},
-      {"hidden", [&] { blobs[9]->gameObject().SetActive(false); }, true},
-      {"shown again", [&] { blobs[9]->gameObject().SetActive(true); }, true},
-      {"one more between them", [&] { Sprite(p, "blob", 150, 380, 110, 110).depth = 8; }, true},
-      {"turned a little", [&] { turned.gameObject().localEulerAngles.z = 33; }, true},
-      {"the scaled picture moved", [&] { huge.gameObject().localPosition.x += 3; }, false},
-      {"the layer below faded", [&] { rays.color.a = 0.3f; }, false},
-      {"new text", [&] { label.text = "1,240"; }, true},
-      {"moved inside the clip", [&] { inWindow.gameObject().localPosition.x += 30; }, true},
-      {"the clip moved", [&] { clip->baseClipRegion.x += 20; }, true},
-      {"the ground recoloured", [&] { target.ui.clearColor = {0.2f, 0, 0, 1}; }, false},
+      {"nothing", [] {}, Drawn::Nothing},
+      {"moved a step", [&] { blobs[5]->gameObject().localPosition.x += 5; }, Drawn::Little},
+      {"moved by a fraction", [&] { blobs[6]->gameObject().localPosition.y += 0.4f; }, Drawn::Little},
+      {"moved under the others",
+       [&] {
+         blobs[0]->gameObject().localPosition = {200, 340, 0};
+       },
+       Drawn::Little},
+      {"faded", [&] { blobs[7]->color.a = 0.5f; }, Drawn::Little},
+      {"another picture", [&] { blobs[8]->spriteName = "stripes"; }, Drawn::Little},
+      {"hidden", [&] { blobs[9]->gameObject().SetActive(false); }, Drawn::Little},
+      {"shown again", [&] { blobs[9]->gameObject().SetActive(true); }, Drawn::Little},
+      {"one more between them", [&] { Sprite(p, "blob", 150, 380, 110, 110).depth = 8; }, Drawn::Little},
+      {"turned a little", [&] { turned.gameObject().localEulerAngles.z = 33; }, Drawn::Little},
+      {"the scaled picture moved", [&] { huge.gameObject().localPosition.x += 3; }, Drawn::Some},
+      {"most of the frame changed",
+       [&] {
+         ground.color = {0.1f, 0.5f, 0.2f, 1};
+       },
+       Drawn::Whole},
+      {"and changed again",
+       [&] {
+         ground.color = {0, 0.4f, 0.2f, 1};
+       },
+       Drawn::Whole},
+      {"a calm frame after busy ones: the kept frame made whole", [] {}, Drawn::Whole},
+      {"new text", [&] { label.text = "1,240"; }, Drawn::Little},
+      {"moved inside the clip", [&] { inWindow.gameObject().localPosition.x += 30; }, Drawn::Little},
+      {"the clip moved", [&] { clip->baseClipRegion.x += 20; }, Drawn::Little},
+      {"the layer below faded: a busy frame between calm ones", [&] { rays.color.a = 0.3f; }, Drawn::Whole},
+      {"calm again: the kept frame was kept", [&] { label.text = "1,250"; }, Drawn::Little},
+      {"the clear colour changed",
+       [&] {
+         target.ui.clearColor = {0.2f, 0, 0, 1};
+       },
+       Drawn::Whole},
   };
   for (const Row& r : rows) {
     r.change();
@@ -424,13 +447,17 @@ TEST_F(RenderTest, AKeptFrameShowsAfterEachChangeWhatAFrameDrawnWholeShows) {
     fresh.ui.clearColor = target.ui.clearColor;
     ASSERT_EQ(fresh.Draw(world).redrawnPixels, 540 * 960);
     EXPECT_EQ(DifferentPixels(target.surface, fresh.surface, 0), 0) << r.what;
-    if (r.small) {
-      EXPECT_LT(stats.redrawnPixels, 540 * 960 / 4) << r.what;
-    }
-    if (std::string(r.what) != "nothing") {
-      EXPECT_GT(stats.redrawnPixels, 0) << r.what;
-    } else {
-      EXPECT_EQ(stats.redrawnPixels, 0);
+    switch (r.drawn) {
+      case Drawn::Nothing: EXPECT_EQ(stats.redrawnPixels, 0) << r.what; break;
+      case Drawn::Little:
+        EXPECT_GT(stats.redrawnPixels, 0) << r.what;
+        EXPECT_LT(stats.redrawnPixels, 540 * 960 / 4) << r.what;
+        break;
+      case Drawn::Some:
+        EXPECT_GT(stats.redrawnPixels, 0) << r.what;
+        EXPECT_LT(stats.redrawnPixels, 540 * 960) << r.what;
+        break;
+      case Drawn::Whole: EXPECT_EQ(stats.redrawnPixels, 540 * 960) << r.what; break;
     }
   }
 }

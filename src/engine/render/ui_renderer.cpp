@@ -385,54 +385,59 @@ bool UIRenderer::Keeping(int w, int h) {
 
 void UIRenderer::Present(SDL_Color clear, int w, int h) {
   const SDL_Rect frame{0, 0, w, h};
+  // Whether the calls can be matched with the last frame's (as drawn, into the kept frame or not).
+  bool calm = keeping_ && clear.r == keptClear_.r && clear.g == keptClear_.g && clear.b == keptClear_.b &&
+              clear.a == keptClear_.a && !keptOps_.empty();
+  DirtyRegions dirty(frame);
+  if (calm) {
+    // Match this frame's calls with the last ones in order; a call without its match marks where
+    // it draws (or drew). A short look ahead on either side finds the match after a call came or
+    // went.
+    constexpr size_t kLookAhead = 16;
+    size_t i = 0, j = 0;
+    while (i < keptOps_.size() && j < ops_.size()) {
+      if (SameOp(ops_[j], keptOps_[i])) {
+        ++i, ++j;
+        continue;
+      }
+      size_t gone = 0, came = 0;
+      for (size_t k = 1; k <= kLookAhead && !gone && i + k < keptOps_.size(); ++k)
+        if (SameOp(ops_[j], keptOps_[i + k])) gone = k;
+      for (size_t k = 1; k <= kLookAhead && !came && j + k < ops_.size(); ++k)
+        if (SameOp(ops_[j + k], keptOps_[i])) came = k;
+      if (gone && (!came || gone <= came)) {
+        for (size_t k = 0; k < gone; ++k) dirty.Add(keptOps_[i + k].bounds);
+        i += gone;
+      } else if (came) {
+        for (size_t k = 0; k < came; ++k) dirty.Add(ops_[j + k].bounds);
+        j += came;
+      } else {
+        dirty.Add(keptOps_[i++].bounds);
+        dirty.Add(ops_[j++].bounds);
+      }
+    }
+    for (; i < keptOps_.size(); ++i) dirty.Add(keptOps_[i].bounds);
+    for (; j < ops_.size(); ++j) dirty.Add(ops_[j].bounds);
+    // Drawing that looks different when cut is drawn whole wherever a place to draw again
+    // reaches it; a grown place may reach more of it.
+    for (bool grew = !dirty.empty(); grew;) {
+      grew = false;
+      for (const Op& op : ops_)
+        if (!op.cuttable && dirty.Cover(op.bounds)) grew = true;
+    }
+    calm = dirty.Area() * 2 <= static_cast<int64_t>(w) * h;
+  }
+  // Most of the frame changed in this frame and the one before: drawing it whole onto the target
+  // costs less than drawing into the kept frame and copying that. A busy frame between calm ones
+  // is drawn into the kept frame, whole, so the next calm one need not make it again.
+  busyFrames_ = calm ? 0 : busyFrames_ + 1;
   SDL_Texture* previous = SDL_GetRenderTarget(r_);
-  if (!keeping_ || SDL_SetRenderTarget(r_, kept_) != 0) {
+  if (!keeping_ || busyFrames_ >= 2 || SDL_SetRenderTarget(r_, kept_) != 0) {
     keptValid_ = false;
     DrawAllOps(clear);
   } else {
-    bool whole = !keptValid_ || clear.r != keptClear_.r || clear.g != keptClear_.g || clear.b != keptClear_.b ||
-                 clear.a != keptClear_.a;
-    DirtyRegions dirty(frame);
-    if (!whole) {
-      // Match this frame's calls with the kept ones in order; a call without its match marks
-      // where it draws (or drew). A short look ahead on either side finds the match after a call
-      // came or went.
-      constexpr size_t kLookAhead = 16;
-      size_t i = 0, j = 0;
-      while (i < keptOps_.size() && j < ops_.size()) {
-        if (SameOp(ops_[j], keptOps_[i])) {
-          ++i, ++j;
-          continue;
-        }
-        size_t gone = 0, came = 0;
-        for (size_t k = 1; k <= kLookAhead && !gone && i + k < keptOps_.size(); ++k)
-          if (SameOp(ops_[j], keptOps_[i + k])) gone = k;
-        for (size_t k = 1; k <= kLookAhead && !came && j + k < ops_.size(); ++k)
-          if (SameOp(ops_[j + k], keptOps_[i])) came = k;
-        if (gone && (!came || gone <= came)) {
-          for (size_t k = 0; k < gone; ++k) dirty.Add(keptOps_[i + k].bounds);
-          i += gone;
-        } else if (came) {
-          for (size_t k = 0; k < came; ++k) dirty.Add(ops_[j + k].bounds);
-          j += came;
-        } else {
-          dirty.Add(keptOps_[i++].bounds);
-          dirty.Add(ops_[j++].bounds);
-        }
-      }
-      for (; i < keptOps_.size(); ++i) dirty.Add(keptOps_[i].bounds);
-      for (; j < ops_.size(); ++j) dirty.Add(ops_[j].bounds);
-      // Drawing that looks different when cut is drawn whole wherever a place to draw again
-      // reaches it; a grown place may reach more of it.
-      for (bool grew = !dirty.empty(); grew;) {
-        grew = false;
-        for (const Op& op : ops_)
-          if (!op.cuttable && dirty.Cover(op.bounds)) grew = true;
-      }
-      // Most of the frame: drawn whole, without walking the calls once per place.
-      whole = dirty.Area() * 2 > static_cast<int64_t>(w) * h;
-    }
-    if (whole) {
+    if (!calm || !keptValid_) {
+      // A busy frame, or the first calm one after busy ones: the kept frame is made whole.
       DrawAllOps(clear);
     } else {
       for (const SDL_Rect& r : dirty.rects()) {
@@ -450,8 +455,8 @@ void UIRenderer::Present(SDL_Color clear, int w, int h) {
     SDL_RenderCopy(r_, kept_, nullptr, nullptr);
     ++stats_.batches;
     keptValid_ = true;
-    keptClear_ = clear;
   }
+  keptClear_ = clear;
   std::swap(ops_, keptOps_);
   std::swap(opVerts_, keptVerts_);
   std::swap(opIndices_, keptIndices_);

@@ -30,8 +30,10 @@
 // before, so it is already right. Drawing that looks different when cut (a scaled copy, triangles)
 // is drawn whole: a place to draw again grows to hold all of it. Any doubt about what a kept call
 // drew (one of its textures destroyed, the backdrop made anew, another size or clear colour)
-// draws the whole frame again. Each call is drawn the same way whenever it is drawn (a picture
-// made at its fade is used for it every time or never), so places drawn at different times match.
+// draws the whole frame again. A frame that changed in most of its area, after another such frame,
+// is drawn whole straight onto the target (cheaper than into the kept frame and then copied), and
+// the first calm frame after them makes the kept frame whole again. Each call is drawn the same way whenever it is
+// drawn (a picture made at its fade is used for it every time or never), so places drawn at different times match.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -203,7 +205,8 @@ class UIRenderer {
   SDL_Texture* kept_ = nullptr;
   int keptW_ = 0, keptH_ = 0;
   bool keptValid_ = false;
-  bool keeping_ = false;  // this frame is drawn into the kept frame
+  bool keeping_ = false;  // frames are kept (the kept frame is made at the target's size)
+  int busyFrames_ = 0;    // frames in a row that changed in most of their area
   SDL_Color keptClear_{};
   Stats stats_;
 };
