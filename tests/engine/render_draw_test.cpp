@@ -428,7 +428,9 @@ TEST_F(RenderTest, AKeptFrameShowsAfterEachChangeWhatAFrameDrawnWholeShows) {
          ground.color = {0, 0.4f, 0.2f, 1};
        },
        Drawn::Whole},
-      {"a calm frame after busy ones: the kept frame made whole", [] {}, Drawn::Whole},
+      {"calm after busy ones: drawn whole onto the target", [] {}, Drawn::Whole},
+      {"calm again: still drawn whole", [&] { blobs[4]->gameObject().localPosition.x += 5; }, Drawn::Whole},
+      {"calm a third time: the kept frame made whole", [] {}, Drawn::Whole},
       {"new text", [&] { label.text = "1,240"; }, Drawn::Little},
       {"moved inside the clip", [&] { inWindow.gameObject().localPosition.x += 30; }, Drawn::Little},
       {"the clip moved", [&] { clip->baseClipRegion.x += 20; }, Drawn::Little},

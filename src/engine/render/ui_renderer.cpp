@@ -427,17 +427,21 @@ void UIRenderer::Present(SDL_Color clear, int w, int h) {
     }
     calm = dirty.Area() * 2 <= static_cast<int64_t>(w) * h;
   }
-  // Most of the frame changed in this frame and the one before: drawing it whole onto the target
-  // costs less than drawing into the kept frame and copying that. A busy frame between calm ones
-  // is drawn into the kept frame, whole, so the next calm one need not make it again.
+  // While most of each frame changes, drawing it whole onto the target costs less than drawing
+  // into the kept frame and copying that: two busy frames in a row leave the kept frame, and it is
+  // made again once kCalmFramesToKeep frames in a row have been calm. A busy frame between calm
+  // ones is drawn into the kept frame, whole, so the next calm one need not make it again.
   busyFrames_ = calm ? 0 : busyFrames_ + 1;
+  calmFrames_ = calm ? calmFrames_ + 1 : 0;
+  if (busyFrames_ >= 2) direct_ = true;
+  if (calmFrames_ >= kCalmFramesToKeep) direct_ = false;
   SDL_Texture* previous = SDL_GetRenderTarget(r_);
-  if (!keeping_ || busyFrames_ >= 2 || SDL_SetRenderTarget(r_, kept_) != 0) {
+  if (!keeping_ || direct_ || SDL_SetRenderTarget(r_, kept_) != 0) {
     keptValid_ = false;
     DrawAllOps(clear);
   } else {
     if (!calm || !keptValid_) {
-      // A busy frame, or the first calm one after busy ones: the kept frame is made whole.
+      // A busy frame, or calm ones again after busy ones: the kept frame is made whole.
       DrawAllOps(clear);
     } else {
       for (const SDL_Rect& r : dirty.rects()) {

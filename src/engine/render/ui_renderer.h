@@ -32,7 +32,8 @@
 // drew (one of its textures destroyed, the backdrop made anew, another size or clear colour)
 // draws the whole frame again. A frame that changed in most of its area, after another such frame,
 // is drawn whole straight onto the target (cheaper than into the kept frame and then copied), and
-// the first calm frame after them makes the kept frame whole again. Each call is drawn the same way whenever it is
+// so are the frames after it until kCalmFramesToKeep in a row are calm; then the kept frame is
+// made whole again. Each call is drawn the same way whenever it is
 // drawn (a picture made at its fade is used for it every time or never), so places drawn at different times match.
 #include <cstdint>
 #include <map>
@@ -75,6 +76,7 @@ class UIRenderer {
   };
 
   static constexpr int kBackdropSettleFrames = 60;
+  static constexpr int kCalmFramesToKeep = 3;
 
   Color clearColor{0, 0, 0, 1};
   // Whether frames are kept and only their changes drawn (else each frame is drawn whole onto the
@@ -207,6 +209,8 @@ class UIRenderer {
   bool keptValid_ = false;
   bool keeping_ = false;  // frames are kept (the kept frame is made at the target's size)
   int busyFrames_ = 0;    // frames in a row that changed in most of their area
+  int calmFrames_ = 0;    // frames in a row that did not
+  bool direct_ = false;   // frames are drawn straight onto the target while they are busy
   SDL_Color keptClear_{};
   Stats stats_;
 };
