@@ -6,11 +6,12 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "bench_support.h"
 #include "app/game.h"
@@ -71,14 +72,20 @@ void BM_BasketFrame(benchmark::State& state) {
         ui.Draw(board.game->world(), cam);
       }
     engine::render::UIRenderer::Stats stats;
+    double redrawn = 0;
     for (auto _ : state) {
       board.game->StepFrame();
       if (draw) stats = ui.Draw(board.game->world(), cam);
+      redrawn += static_cast<double>(stats.redrawnPixels);
       benchmark::DoNotOptimize(surface->pixels);
     }
     if (draw) {
       state.counters["batches"] = stats.batches;
       state.counters["backdrop"] = stats.backdropWidgets;
+      // The share of the target drawn afresh, over all the frames timed.
+      state.counters["redrawn"] = redrawn /
+                                  (540.0 * 960.0 * static_cast<double>(std::max<int64_t>(1, state.iterations())));
+      state.counters["game_s"] = board.game->world().time();
     }
   }
   state.counters["puffs"] = static_cast<double>(Scene_Basket::Get()->Creatures().size());

@@ -348,6 +348,147 @@ TEST_F(RenderTest, TheBackdropShowsWhatItsSpritesShowNowAfterEachChange) {
   }
 }
 
+TEST_F(RenderTest, AKeptFrameShowsAfterEachChangeWhatAFrameDrawnWholeShows) {
+  // A board: the ground, a large half-transparent layer (drawn faded), pictures with empty
+  // corners lying over each other, a turned picture (triangles), a picture larger than is ever
+  // made at its size (a scaled copy), a label and a clipped panel.
+  SavePicture(dir.path() + "/sprites/rays.png", 300, 300, [](SDL_PixelFormat* f, int x, int y) {
+    return (x + y / 3) % 60 < 14 ? SDL_MapRGBA(f, 255, 250, 200, static_cast<Uint8>(60 + y / 2))
+                                 : SDL_MapRGBA(f, 0, 0, 0, 0);
+  });
+  SavePicture(dir.path() + "/sprites/blob.png", 64, 64, [](SDL_PixelFormat* f, int x, int y) {
+    const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
+    if (d2 > 30 * 30) return SDL_MapRGBA(f, 0, 0, 0, 0);
+    return SDL_MapRGBA(f, static_cast<Uint8>(4 * x), 90, static_cast<Uint8>(4 * y), d2 > 26 * 26 ? 120 : 255);
+  });
+  SavePicture(dir.path() + "/sprites/stripes.png", 32, 32, [](SDL_PixelFormat* f, int x, int) {
+    return x % 8 < 4 ? SDL_MapRGBA(f, 250, 250, 250, 255) : SDL_MapRGBA(f, 20, 20, 200, 160);
+  });
+  GameObject& p = Panel("p", 0);
+  UISprite& ground = Sprite(p, "", 270, 480, 540, 900, {0, 0.4f, 0.2f, 1});  // the clear colour above and below
+  ground.depth = 0;
+  UISprite& rays = Sprite(p, "rays", 200, 500, 300, 300, {1, 1, 1, 0.45f});
+  rays.depth = 1;
+  UISprite& huge = Sprite(p, "stripes", -1000, 300, 2100, 2100, {1, 1, 1, 0.5f});
+  huge.depth = 2;
+  std::vector<UISprite*> blobs;
+  for (int i = 0; i < 12; ++i) {
+    blobs.push_back(&Sprite(p, "blob", 120.f + static_cast<float>(i % 4) * 40, 300.f + static_cast<float>(i / 4) * 45, 110, 110));
+    blobs.back()->depth = 3 + i;
+  }
+  UISprite& turned = Sprite(p, "stripes", 400, 700, 90, 60);
+  turned.depth = 20;
+  turned.gameObject().localEulerAngles = {0, 0, 30};
+  auto& label = p.AddChild("label").AddComponent<UILabel>();
+  label.text = "1,234";
+  label.fontSize = 24;
+  label.width = 200;
+  label.height = 40;
+  label.depth = 21;
+  label.gameObject().localPosition = {270, 850, 0};
+  GameObject& window = Panel("window", 1);
+  auto* clip = window.GetComponent<UIPanel>();
+  clip->clipping = true;
+  clip->baseClipRegion = {400, 200, 120, 120};
+  UISprite& inWindow = Sprite(window, "blob", 400, 200, 110, 110);
+
+  KeptRenderer target;
+  render::UIRenderer::Stats stats = target.Draw(world);
+  ASSERT_EQ(stats.redrawnPixels, 540 * 960);  // the first frame is drawn whole
+  // What each row's frame draws afresh.
+  enum class Drawn { Nothing, Little, Some, Whole };
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    Drawn drawn;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}, Drawn::Nothing},
+      {"moved a step", [&] { blobs[5]->gameObject().localPosition.x += 5; }, Drawn::Little},
+      {"moved by a fraction", [&] { blobs[6]->gameObject().localPosition.y += 0.4f; }, Drawn::Little},
+      {"moved under the others",
+       [&] {
+         blobs[0]->gameObject().localPosition = {200, 340, 0};
+       },
+       Drawn::Little},
+      {"faded", [&] { blobs[7]->color.a = 0.5f; }, Drawn::Little},
+      {"another picture", [&] { blobs[8]->spriteName = "stripes"; }, Drawn::Little},
+      {"hidden", [&] { blobs[9]->gameObject().SetActive(false); }, Drawn::Little},
+      {"shown again", [&] { blobs[9]->gameObject().SetActive(true); }, Drawn::Little},
+      {"one more between them", [&] { Sprite(p, "blob", 150, 380, 110, 110).depth = 8; }, Drawn::Little},
+      {"turned a little", [&] { turned.gameObject().localEulerAngles.z = 33; }, Drawn::Little},
+      {"the scaled picture moved", [&] { huge.gameObject().localPosition.x += 3; }, Drawn::Some},
+      {"most of the frame changed",
+       [&] {
+         ground.color = {0.1f, 0.5f, 0.2f, 1};
+       },
+       Drawn::Whole},
+      {"and changed again",
+       [&] {
+         ground.color = {0, 0.4f, 0.2f, 1};
+       },
+       Drawn::Whole},
+      {"calm after busy ones: drawn whole onto the target", [] {}, Drawn::Whole},
+      {"calm again: still drawn whole", [&] { blobs[4]->gameObject().localPosition.x += 5; }, Drawn::Whole},
+      {"calm a third time: the kept frame made whole", [] {}, Drawn::Whole},
+      {"new text", [&] { label.text = "1,240"; }, Drawn::Little},
+      {"moved inside the clip", [&] { inWindow.gameObject().localPosition.x += 30; }, Drawn::Little},
+      {"the clip moved", [&] { clip->baseClipRegion.x += 20; }, Drawn::Little},
+      {"the layer below faded: a busy frame between calm ones", [&] { rays.color.a = 0.3f; }, Drawn::Whole},
+      {"calm again: the kept frame was kept", [&] { label.text = "1,250"; }, Drawn::Little},
+      {"the clear colour changed",
+       [&] {
+         target.ui.clearColor = {0.2f, 0, 0, 1};
+       },
+       Drawn::Whole},
+  };
+  for (const Row& r : rows) {
+    r.change();
+    stats = target.Draw(world);
+    KeptRenderer fresh;
+    fresh.ui.clearColor = target.ui.clearColor;
+    ASSERT_EQ(fresh.Draw(world).redrawnPixels, 540 * 960);
+    EXPECT_EQ(DifferentPixels(target.surface, fresh.surface, 0), 0) << r.what;
+    switch (r.drawn) {
+      case Drawn::Nothing: EXPECT_EQ(stats.redrawnPixels, 0) << r.what; break;
+      case Drawn::Little:
+        EXPECT_GT(stats.redrawnPixels, 0) << r.what;
+        EXPECT_LT(stats.redrawnPixels, 540 * 960 / 4) << r.what;
+        break;
+      case Drawn::Some:
+        EXPECT_GT(stats.redrawnPixels, 0) << r.what;
+        EXPECT_LT(stats.redrawnPixels, 540 * 960) << r.what;
+        break;
+      case Drawn::Whole: EXPECT_EQ(stats.redrawnPixels, 540 * 960) << r.what; break;
+    }
+  }
+}
+
+TEST_F(RenderTest, AFadedPictureWrittenOverShowsNothingOfTheOneBefore) {
+  // Two large pictures of one size: a full square, and a ring with empty corners and centre.
+  SavePicture(dir.path() + "/sprites/square.png", 256, 256, [](SDL_PixelFormat* f, int x, int y) {
+    return SDL_MapRGBA(f, 240, static_cast<Uint8>(x), static_cast<Uint8>(y), 200);
+  });
+  SavePicture(dir.path() + "/sprites/ring.png", 256, 256, [](SDL_PixelFormat* f, int x, int y) {
+    const int dx = x - 128, dy = y - 128, d2 = dx * dx + dy * dy;
+    return d2 > 120 * 120 || d2 < 60 * 60 ? SDL_MapRGBA(f, 0, 0, 0, 0) : SDL_MapRGBA(f, 20, 200, 90, 230);
+  });
+  GameObject& p = Panel("p", 0);
+  Sprite(p, "", 270, 480, 540, 960, {0.3f, 0.3f, 0.6f, 1}).depth = 0;
+  UISprite& s = Sprite(p, "square", 270, 480, 256, 256, {1, 1, 1, 0.5f});
+  s.depth = 1;
+  KeptRenderer target;
+  target.Draw(world);  // the square made at its fade
+  s.spriteName = "ring";
+  target.Draw(world);  // the ring made at its fade; the square's picture dropped next frame
+  s.color.a = 0.6f;
+  target.Draw(world);  // the ring made again at another fade, over the square's picture
+  KeptRenderer fresh;
+  fresh.Draw(world);
+  EXPECT_EQ(DifferentPixels(target.surface, fresh.surface), 0);
+  EXPECT_TRUE(At(target.surface, 270, 480, {77, 77, 153}));  // the ring's empty centre shows the ground
+}
+
 TEST_F(RenderTest, PiecesFadesAndFillsLookAsPlainCopiesOfThePicture) {
   // A picture with empty corners and a hole, half of it half-transparent; a one-colour dim.
   SavePicture(dir.path() + "/sprites/blob.png", 260, 260, [](SDL_PixelFormat* f, int x, int y) {
@@ -375,14 +516,18 @@ TEST_F(RenderTest, PiecesFadesAndFillsLookAsPlainCopiesOfThePicture) {
   Sprite(p, "", 270, 480, 540, 960, {0.3f, 0.6f, 0.3f, 1}).depth = 0;
   UISprite& s = Sprite(p, "blob", 0, 0, 1, 1);
   s.depth = 1;
-  for (const Row& r : rows) {
+  // Each row with frames kept and with each frame drawn whole onto the target.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Row& r : rows) {
     s.spriteName = r.picture;
     s.gameObject().localPosition = {r.x, r.y, 0};
     s.width = r.w;
     s.height = r.h;
     s.color = r.color;
-    SDL_Surface* drawn = Draw();
-    ASSERT_NE(drawn, nullptr);
+    KeptRenderer target;
+    target.ui.keepFrames = pass == 0;
+    target.Draw(world);
+    SDL_Surface* drawn = target.surface;
 
     // The same with SDL alone: the ground, then the whole picture copied with its tint and fade.
     SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -401,12 +546,13 @@ TEST_F(RenderTest, PiecesFadesAndFillsLookAsPlainCopiesOfThePicture) {
     const SDL_Rect at{static_cast<int>(r.x - r.w / 2), static_cast<int>(960 - r.y - r.h / 2), static_cast<int>(r.w),
                       static_cast<int>(r.h)};
     SDL_RenderCopy(renderer, tex, nullptr, &at);
-    EXPECT_EQ(DifferentPixels(drawn, plain, r.tolerance), 0) << r.what;
+    EXPECT_EQ(DifferentPixels(drawn, plain, r.tolerance), 0) << r.what << (pass == 0 ? ", kept" : ", whole");
     SDL_DestroyTexture(tex);
     SDL_FreeSurface(argb);
     SDL_FreeSurface(pic);
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(plain);
+    }
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "base/log.h"
 #include "engine/input.h"
+#include "engine/render/dirty_regions.h"
 #include "engine/render/font_library.h"
 #include "engine/render/picture_pieces.h"
 #include "engine/render/sprite_store.h"
@@ -90,6 +93,8 @@ void UIRenderer::Forget(SDL_Texture* texture) {
     leading_.clear();
     settled_.clear();
   }
+  if (std::any_of(keptOps_.begin(), keptOps_.end(), [texture](const Op& op) { return op.copy.texture == texture; }))
+    keptValid_ = false;
 }
 
 void UIRenderer::ForgetAll() {
@@ -97,6 +102,8 @@ void UIRenderer::ForgetAll() {
   backdropCopies_.clear();
   leading_.clear();
   settled_.clear();
+  keptOps_.clear();
+  keptValid_ = false;
 }
 
 void UIRenderer::DropTextures() {
@@ -114,6 +121,9 @@ void UIRenderer::DropTextures() {
   if (backdrop_) SDL_DestroyTexture(backdrop_);
   backdrop_ = nullptr;
   backdropW_ = backdropH_ = 0;
+  if (kept_) SDL_DestroyTexture(kept_);
+  kept_ = nullptr;
+  keptW_ = keptH_ = 0;
   ForgetAll();
 }
 
@@ -220,11 +230,32 @@ void UIRenderer::Push(SDL_Texture* tex, const std::vector<SDL_Vertex>& v, const 
 }
 
 void UIRenderer::Flush() {
-  if (!verts_.empty()) {
-    SDL_RenderGeometry(r_, batchTexture_, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-    ++stats_.batches;
-    stats_.triangles += static_cast<int>(indices_.size() / 3);
+  if (!verts_.empty() && !indices_.empty()) {
+    Op op;
+    op.triangles = true;
+    op.copy.texture = batchTexture_;
+    op.copy.clipped = recClipped_;
+    op.copy.clip = recClip_;
+    op.firstVertex = opVerts_.size();
+    op.vertexCount = verts_.size();
+    op.firstIndex = opIndices_.size();
+    op.indexCount = indices_.size();
+    float x0 = verts_[0].position.x, y0 = verts_[0].position.y, x1 = x0, y1 = y0;
+    for (const SDL_Vertex& v : verts_) {
+      x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+      y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    // A pixel of margin each side: the renderer's own rounding of the corners.
+    const int ix0 = static_cast<int>(std::floor(std::max(x0, -1e6f))) - 1;
+    const int iy0 = static_cast<int>(std::floor(std::max(y0, -1e6f))) - 1;
+    const int ix1 = static_cast<int>(std::ceil(std::min(x1, 1e6f))) + 1;
+    const int iy1 = static_cast<int>(std::ceil(std::min(y1, 1e6f))) + 1;
+    op.bounds = Common({ix0, iy0, ix1 - ix0, iy1 - iy0}, {0, 0, outW_, outH_});
+    if (recClipped_) op.bounds = Common(op.bounds, recClip_);
+    op.cuttable = false;
+    opVerts_.insert(opVerts_.end(), verts_.begin(), verts_.end());
+    opIndices_.insert(opIndices_.end(), indices_.begin(), indices_.end());
+    if (op.bounds.w > 0 && op.bounds.h > 0) ops_.push_back(op);
   }
   verts_.clear();
   indices_.clear();
@@ -245,6 +276,37 @@ bool UIRenderer::PlanBlit(SDL_Texture* tex, const UIMatrix& m, float x0, float y
 
 void UIRenderer::SetClip(bool clipped, const SDL_Rect& clip) { SDL_RenderSetClipRect(r_, clipped ? &clip : nullptr); }
 
+void UIRenderer::RecordClip(bool clipped, const SDL_Rect& clip) {
+  recClipped_ = clipped;
+  recClip_ = clipped ? clip : SDL_Rect{};
+}
+
+void UIRenderer::Record(Copy copy) {
+  Flush();
+  const SDL_FRect& dst = copy.dst;
+  if (!copy.texture || dst.w <= 0 || dst.h <= 0) return;
+  copy.clipped = recClipped_;
+  copy.clip = recClip_;
+  Op op;
+  op.copy = copy;
+  // Whole pixels around the rectangle, a pixel of margin each side for the renderer's rounding.
+  const float fx0 = std::clamp(dst.x, -1e6f, 1e6f), fy0 = std::clamp(dst.y, -1e6f, 1e6f);
+  const float fx1 = std::clamp(dst.x + dst.w, -1e6f, 1e6f), fy1 = std::clamp(dst.y + dst.h, -1e6f, 1e6f);
+  const int x0 = static_cast<int>(std::floor(fx0)) - 1, y0 = static_cast<int>(std::floor(fy0)) - 1;
+  const int x1 = static_cast<int>(std::ceil(fx1)) + 1, y1 = static_cast<int>(std::ceil(fy1)) + 1;
+  op.bounds = Common({x0, y0, x1 - x0, y1 - y0}, {0, 0, outW_, outH_});
+  if (copy.clipped) op.bounds = Common(op.bounds, copy.clip);
+  if (op.bounds.w <= 0 || op.bounds.h <= 0) return;
+  // A copy at the picture's own size (or a filled rectangle) cut by a clip gives the same pixels
+  // as the whole copy where it is not cut; a scaled copy's samples move with the cut.
+  int texW = 0, texH = 0;
+  SDL_QueryTexture(copy.texture, nullptr, nullptr, &texW, &texH);
+  const auto known = pictures_.find(copy.texture);
+  const bool uniform = known != pictures_.end() && known->second.uniform;
+  op.cuttable = uniform || (static_cast<int>(dst.w) == texW && static_cast<int>(dst.h) == texH);
+  ops_.push_back(op);
+}
+
 void UIRenderer::Execute(const Copy& cp) {
   SDL_Texture* tex = cp.texture;
   const SDL_FRect& dst = cp.dst;
@@ -256,7 +318,6 @@ void UIRenderer::Execute(const Copy& cp) {
   if (dst.x >= static_cast<float>(outW) || dst.y >= static_cast<float>(outH) || dst.x + dst.w <= 0 ||
       dst.y + dst.h <= 0)
     return;
-  Flush();
   auto known = pictures_.find(tex);
   const PictureInfo* info = known != pictures_.end() ? &known->second : nullptr;
   // The renderer places a copy at whole pixels, cutting the fractions off; at the picture's own
@@ -332,9 +393,35 @@ SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Co
     it->second.lastFrame = frame_;
     return it->second.texture;
   }
-  // The picture's pixels with the tint and fade the renderer would apply, in ARGB8888.
-  std::vector<Uint32> pixels(static_cast<size_t>(s->w) * static_cast<size_t>(s->h), 0);
-  if (SDL_LockSurface(s) != 0) return nullptr;
+  // A picture of the size dropped before is written over: a fade that changes in every frame (a
+  // light breathing) makes one picture per step, and new memory for each costs more than the
+  // writing.
+  SDL_Texture* made = nullptr;
+  for (auto it = spareFaded_.begin(); it != spareFaded_.end(); ++it) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(*it, nullptr, nullptr, &w, &h);
+    if (w == s->w && h == s->h) {
+      made = *it;
+      spareFaded_.erase(it);
+      break;
+    }
+  }
+  if (!made) made = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (!made) return nullptr;
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(made, nullptr, &locked, &pitch) != 0) {
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  if (SDL_LockSurface(s) != 0) {
+    SDL_UnlockTexture(made);
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  // The picture's pixels with the tint and fade the renderer would apply, in ARGB8888; nothing
+  // outside its pieces.
+  for (int y = 0; y < s->h; ++y) std::memset(static_cast<Uint8*>(locked) + y * pitch, 0, static_cast<size_t>(s->w) * 4);
   Uint8 times[4][256];
   const Uint8 by[4] = {c.b, c.g, c.r, c.a};
   for (int k = 0; k < 4; ++k)
@@ -342,7 +429,7 @@ SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Co
   for (const SDL_Rect& p : info.pieces)
     for (int y = p.y; y < p.y + p.h; ++y) {
       const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-      Uint32* out = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s->w);
+      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + y * pitch);
       for (int x = p.x; x < p.x + p.w; ++x) {
         const Uint32 v = row[x];
         if ((v >> 24) == 0) continue;
@@ -351,12 +438,7 @@ SDL_Texture* UIRenderer::Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Co
       }
     }
   SDL_UnlockSurface(s);
-  SDL_Texture* made = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
-  if (!made) return nullptr;
-  if (SDL_UpdateTexture(made, nullptr, pixels.data(), s->w * 4) != 0) {
-    SDL_DestroyTexture(made);
-    return nullptr;
-  }
+  SDL_UnlockTexture(made);
   SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(made, SDL_ScaleModeLinear);
   pictures_[made] = {false, info.pieces};
@@ -368,18 +450,23 @@ void UIRenderer::DropFadedPictures(bool all) {
   for (auto it = faded_.begin(); it != faded_.end();) {
     if (all || it->second.lastFrame + 1 < frame_) {
       Forget(it->second.texture);
-      SDL_DestroyTexture(it->second.texture);
+      if (!all && spareFaded_.size() < kSpareFaded) spareFaded_.push_back(it->second.texture);
+      else SDL_DestroyTexture(it->second.texture);
       it = faded_.erase(it);
     } else {
       ++it;
     }
+  }
+  if (all) {
+    for (SDL_Texture* t : spareFaded_) SDL_DestroyTexture(t);
+    spareFaded_.clear();
   }
 }
 
 bool UIRenderer::Blit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c) {
   Copy copy;
   if (!PlanBlit(tex, m, x0, y0, x1, y1, c, copy)) return false;
-  Execute(copy);
+  Record(copy);
   return true;
 }
 
@@ -503,7 +590,7 @@ bool UIRenderer::PlanSprite(UISprite& sprite, const UIMatrix& toScreen, float al
 void UIRenderer::DrawSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha) {
   Copy copy;
   if (PlanSprite(sprite, toScreen, alpha, copy)) {
-    Execute(copy);
+    Record(copy);
     return;
   }
   Vec2 size{4, 4};
@@ -648,6 +735,7 @@ void UIRenderer::MakeBackdrop(const std::vector<Copy>& leading, size_t count, in
   SDL_SetRenderTarget(r_, previous);
   backdropCopies_.assign(leading.begin(), leading.begin() + static_cast<std::ptrdiff_t>(count));
   backdropClear_ = clear;
+  // The kept frame stays right: the backdrop holds the pixels its copies draw.
 }
 
 UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
@@ -670,6 +758,15 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
   const UIRectF view = camera.visibleArea();
   const double time = world.time();
 
+  // The alpha everything below an object is drawn with (UIFinalAlpha), worked out once per object
+  // in a frame: the Puffs of a board share all the objects above them.
+  std::unordered_map<const GameObject*, float> below;
+  std::function<float(const GameObject&)> alphaBelow = [&](const GameObject& o) {
+    if (auto it = below.find(&o); it != below.end()) return it->second;
+    const float a = UIObjectAlpha(o) * (o.parent() ? alphaBelow(*o.parent()) : 1.f);
+    below.emplace(&o, a);
+    return a;
+  };
   // What a widget draws: nothing (false), or a sprite or a label with its map to the screen.
   struct Item {
     UISprite* sprite = nullptr;
@@ -684,7 +781,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
     item.sprite = dynamic_cast<UISprite*>(&w);
     item.label = item.sprite ? nullptr : dynamic_cast<UILabel*>(&w);
     if (!item.sprite && !item.label) return false;  // containers draw nothing
-    item.alpha = w.finalAlpha();
+    item.alpha = UIObjectAlpha(w.gameObject(), &w) * (w.gameObject().parent() ? alphaBelow(*w.gameObject().parent()) : 1.f);
     if (item.alpha < 0.002f) return false;
     const UIMatrix world2 = UIMatrix::World(w.gameObject());
     if (!item.label && w.localRect().Transformed(world2).Intersect(view).empty()) return false;
@@ -713,21 +810,25 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
     copy.clipped = panelClip(order.panels[static_cast<size_t>(wd.panel)], copy.clip);
     leading.push_back(copy);
   }
+  keeping_ = Keeping(outW, outH);
   const size_t fromBackdrop = Backdrop(leading, outW, outH, cc);
-  if (fromBackdrop > 0) {
-    SDL_RenderCopy(r_, backdrop_, nullptr, nullptr);
-    ++stats_.batches;
-    stats_.backdropWidgets = static_cast<int>(fromBackdrop);
-  } else {
-    SDL_SetRenderDrawColor(r_, cc.r, cc.g, cc.b, cc.a);
-    SDL_RenderClear(r_);
+  outW_ = outW;
+  outH_ = outH;
+  ops_.clear();
+  opVerts_.clear();
+  opIndices_.clear();
+  for (size_t k = 0; k < leading.size(); ++k) {
+    RecordClip(leading[k].clipped, leading[k].clip);
+    Record(leading[k]);
+    if (k < fromBackdrop && !ops_.empty()) {
+      // Drawn by the backdrop's copy, which is at its own size whatever this copy is.
+      ops_.back().inBackdrop = true;
+      ops_.back().cuttable = true;
+    }
   }
-  for (size_t k = fromBackdrop; k < leading.size(); ++k) {
-    SetClip(leading[k].clipped, leading[k].clip);
-    Execute(leading[k]);
-  }
+  stats_.backdropWidgets = static_cast<int>(fromBackdrop);
+  RecordClip(false, {});
   stats_.widgets += static_cast<int>(leading.size());
-  SDL_RenderSetClipRect(r_, nullptr);
 
   int currentPanel = -1;
   for (size_t i = first; i < order.widgets.size(); ++i) {
@@ -737,7 +838,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
       currentPanel = wd.panel;
       SDL_Rect rect{};
       const bool clipped = panelClip(order.panels[static_cast<size_t>(wd.panel)], rect);
-      SetClip(clipped, rect);
+      RecordClip(clipped, rect);
     }
     Item item;
     if (!itemOf(wd, item)) continue;
@@ -751,7 +852,7 @@ UIRenderer::Stats UIRenderer::Draw(World& world, const ViewCamera& camera) {
     ++stats_.widgets;
   }
   Flush();
-  SDL_RenderSetClipRect(r_, nullptr);
+  Present(cc, outW, outH);
   stats_.sizedPictures = static_cast<int>(sized_.size());
   return stats_;
 }

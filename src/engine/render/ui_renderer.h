@@ -20,6 +20,21 @@
 // they stay the same. What each of them draws (picture, place, colour, fade, clip) is compared
 // with the frame before, so any change to one of them, or one more or less, draws them afresh;
 // copies join the backdrop once they have stayed the same for kBackdropSettleFrames frames.
+//
+// The kept frame: a frame is first written down as the list of its drawing calls (copies and
+// batches of triangles, each with its clip and the pixels it may change), drawn into a kept
+// picture of the whole target, and that picture copied to the target. The next frame's list is
+// matched with the last one's, in order; only where a call differs, is new or is gone is the kept
+// picture drawn again, from the clear colour up through every call that reaches there, cut to
+// those places. A pixel no differing call reaches is made by the same calls in the same order as
+// before, so it is already right. Drawing that looks different when cut (a scaled copy, triangles)
+// is drawn whole: a place to draw again grows to hold all of it. Any doubt about what a kept call
+// drew (one of its textures destroyed, the backdrop made anew, another size or clear colour)
+// draws the whole frame again. A frame that changed in most of its area, after another such frame,
+// is drawn whole straight onto the target (cheaper than into the kept frame and then copied), and
+// so are the frames after it until kCalmFramesToKeep in a row are calm; then the kept frame is
+// made whole again. Each call is drawn the same way whenever it is
+// drawn (a picture made at its fade is used for it every time or never), so places drawn at different times match.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -57,11 +72,16 @@ class UIRenderer {
     int triangles = 0;
     int sizedPictures = 0;  // sprites kept made at their size on the screen
     int backdropWidgets = 0;  // widgets drawn by copying the backdrop
+    int64_t redrawnPixels = 0;  // pixels drawn afresh (the whole target when no frame is kept)
   };
 
   static constexpr int kBackdropSettleFrames = 60;
+  static constexpr int kCalmFramesToKeep = 3;
 
   Color clearColor{0, 0, 0, 1};
+  // Whether frames are kept and only their changes drawn (else each frame is drawn whole onto the
+  // target).
+  bool keepFrames = true;
 
   // Clears the target and draws the frame (without presenting it).
   Stats Draw(World& world, const ViewCamera& camera);
@@ -98,6 +118,16 @@ class UIRenderer {
     SDL_Rect clip{};
     bool operator==(const Copy& o) const;
   };
+  // One drawing call of a frame: a copy, or a batch of triangles (copy.texture and copy's clip
+  // with the vertices and indices kept beside the list).
+  struct Op {
+    Copy copy;
+    bool triangles = false;
+    size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    SDL_Rect bounds{};      // the pixels it may change
+    bool cuttable = true;   // drawn the same when cut by a clip rectangle
+    bool inBackdrop = false;  // held by the backdrop: drawn by its copy
+  };
   SDL_Texture* SpriteTexture(const std::string& name, Vec2& size);
   SDL_Texture* WhiteTexture();
   SDL_Texture* PlaceholderTexture();
@@ -107,6 +137,19 @@ class UIRenderer {
   bool PlanSprite(UISprite& sprite, const UIMatrix& toScreen, float alpha, Copy& out);
   bool PlanBlit(SDL_Texture* tex, const UIMatrix& m, float x0, float y0, float x1, float y1, SDL_Color c, Copy& out);
   void Execute(const Copy& copy);
+  // Writes a copy down as a call of the frame, with the current clip.
+  void Record(Copy copy);
+  void RecordClip(bool clipped, const SDL_Rect& clip);
+  // Draws one call, cut to `region` when given.
+  void Run(const Op& op, const std::vector<SDL_Vertex>& verts, const std::vector<int>& indices, const SDL_Rect* region);
+  bool SameOp(const Op& now, const Op& kept) const;
+  // Draws the frame's calls (into the kept frame where one is kept) and puts the result on the target.
+  void Present(SDL_Color clear, int w, int h);
+  // Whether this frame is kept: the kept frame made at the target's size, when frames are kept.
+  bool Keeping(int w, int h);
+  void DrawAllOps(SDL_Color clear);
+  // Draws the frame's calls, those that reach `region` cut to it when given.
+  void RunOps(const SDL_Rect* region);
   // The picture made at a fade and tint, or nullptr.
   SDL_Texture* Faded(SDL_Texture* tex, const PictureInfo& info, SDL_Color c);
   void DropFadedPictures(bool all);
@@ -137,6 +180,9 @@ class UIRenderer {
   std::unordered_map<std::string, SizedPicture> sized_;
   uint64_t frame_ = 0;
   std::map<std::pair<SDL_Texture*, uint32_t>, FadedPicture> faded_;
+  // Faded pictures dropped, kept to be written over by the next of their size.
+  static constexpr size_t kSpareFaded = 4;
+  std::vector<SDL_Texture*> spareFaded_;
   std::unordered_map<std::string, TextTexture> texts_;
   SDL_Texture* white_ = nullptr;
   SDL_Texture* placeholder_ = nullptr;
@@ -151,6 +197,21 @@ class UIRenderer {
   std::vector<int> settled_;
   std::vector<SDL_Vertex> verts_;
   std::vector<int> indices_;
+  // This frame's calls as they are written down, and the kept frame with the calls that made it.
+  std::vector<Op> ops_, keptOps_;
+  std::vector<SDL_Vertex> opVerts_, keptVerts_;
+  std::vector<int> opIndices_, keptIndices_;
+  bool recClipped_ = false;
+  SDL_Rect recClip_{};
+  int outW_ = 0, outH_ = 0;
+  SDL_Texture* kept_ = nullptr;
+  int keptW_ = 0, keptH_ = 0;
+  bool keptValid_ = false;
+  bool keeping_ = false;  // frames are kept (the kept frame is made at the target's size)
+  int busyFrames_ = 0;    // frames in a row that changed in most of their area
+  int calmFrames_ = 0;    // frames in a row that did not
+  bool direct_ = false;   // frames are drawn straight onto the target while they are busy
+  SDL_Color keptClear_{};
   Stats stats_;
 };
 

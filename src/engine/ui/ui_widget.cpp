@@ -54,6 +54,8 @@ float UIWidget::finalAlpha() const {
 
 UIPanel* UIWidget::panel() const { return UIPanel::Find(gameObject()); }
 
+float UIObjectAlpha(const GameObject& obj, const UIWidget* own) { return ObjectAlpha(obj, own); }
+
 float UIFinalAlpha(const GameObject& obj) {
   float a = 1.f;
   for (const GameObject* o = &obj; o; o = o->parent()) a *= ObjectAlpha(*o, nullptr);

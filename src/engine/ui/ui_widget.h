@@ -44,6 +44,9 @@ class UIWidget : public Behaviour {
 // The alpha of everything below an object: the product, over the object and each object above it,
 // of its first enabled widget's alpha and its panels' alphas.
 float UIFinalAlpha(const GameObject& obj);
+// One object's own share of that product: `own`'s alpha (else its first enabled widget's) times
+// its enabled panels' alphas.
+float UIObjectAlpha(const GameObject& obj, const UIWidget* own = nullptr);
 // The object's own alpha: of its widget, else of its panel, else 1.
 float UIGetAlpha(const GameObject& obj);
 // Sets the object's own alpha on its widget, else on its panel; an object with neither gets an
