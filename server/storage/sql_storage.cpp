@@ -158,6 +158,34 @@ SqlStorage::SqlStorage(std::unique_ptr<db::Pool> pool, std::shared_ptr<Clock> cl
                " LIMIT $4";
     s.from = "SELECT " + rowCols + " FROM players p WHERE " + cols + " >= ($1, $2, $3) ORDER BY " + asc +
              " LIMIT $4";
+    // The mark's key, or the lowest key when there is none ($N: the lowest 64-bit number).
+    const auto markKey = [](const std::string& low) {
+      return "(COALESCE(m.rank_key, " + low + "), COALESCE(m.reached_at, " + low + "), COALESCE(m.player_id, " + low +
+             "))";
+    };
+    const std::string total = "(SELECT value FROM counters WHERE name = 'players')";
+    const std::string lastMark = "SELECT place, rank_key, reached_at, player_id FROM rank_marks WHERE kind = $1";
+    // $1 kind, $2 the page's first place (1-based), $3 page size, $4 the lowest key.
+    s.pageOne = "SELECT t.value, r.* FROM " + total + " t(value) LEFT JOIN LATERAL (" + lastMark +
+                " AND place <= $2 ORDER BY place DESC LIMIT 1) m ON true LEFT JOIN LATERAL (SELECT " + rowCols +
+                " FROM players p WHERE " + cols + " >= " + markKey("$4") + " ORDER BY " + asc +
+                " LIMIT $3 OFFSET $2 - COALESCE(m.place, 1)) r ON true";
+    // $1 kind, $2 player, $3 rows above at most, $4 rows from the player's on, $5 the lowest key.
+    // Tag 0 is one row with the count and the place; tag 1 the rows above (nearest first); tag 2
+    // the player's row and those below. No tag 2 row: no such player.
+    const std::string meKey = "(me.k, me.a, me.i)";
+    const std::string tagged = "CAST(NULL AS BIGINT), CAST(NULL AS BIGINT), " + rowCols;
+    s.aroundOne = "WITH me AS (SELECT " + key + " AS k, " + at + " AS a, id AS i FROM players WHERE id = $2), m AS (" +
+                  lastMark + " AND (rank_key, reached_at, player_id) <= (SELECT k, a, i FROM me) ORDER BY rank_key DESC,"
+                  " reached_at DESC, player_id DESC LIMIT 1)"
+                  " SELECT 0, " + total + ", COALESCE(m.place, 1) + (SELECT COUNT(*) FROM players p, me WHERE " + cols +
+                  " >= " + markKey("$5") + " AND " + cols + " < " + meKey +
+                  "), CAST(NULL AS BIGINT), CAST(NULL AS TEXT), CAST(NULL AS BIGINT), CAST(NULL AS BIGINT)"
+                  " FROM (SELECT 1) one LEFT JOIN m ON true"
+                  " UNION ALL (SELECT 1, " + tagged + " FROM players p, me WHERE " + cols + " < " + meKey +
+                  " ORDER BY " + desc + " LIMIT $3)"
+                  " UNION ALL (SELECT 2, " + tagged + " FROM players p, me WHERE " + cols + " >= " + meKey +
+                  " ORDER BY " + asc + " LIMIT $4)";
     s.marks = "SELECT " + key + ", " + at + ", id, rn FROM (SELECT " + key + ", " + at + ", id, ROW_NUMBER() OVER (ORDER BY " +
               asc + ") AS rn FROM players) t WHERE rn > 1 AND (rn - 1) % $1 = 0 ORDER BY rn";
   }
@@ -350,19 +378,29 @@ Result<BindOutcome> SqlStorage::BindPlatformID(int64_t playerID, const std::stri
 
 // ---- sessions ----
 
+namespace {
+// A player keeps at most this many live sessions (devices); the oldest go first.
+constexpr int64_t kSessionsKept = 20;
+// The login time is kept to the minute: a login within a minute of the stored one that brings no
+// new device or push token leaves the player's row as it is (no page of the players table written).
+// `player` names the player; $2 is now (unix s), $3 the device, $4 the push token.
+std::string LoginUpdate(const std::string& player) {
+  return "UPDATE players SET last_login_at = $2,"
+         " device_uid = CASE WHEN $3 = '' THEN device_uid ELSE $3 END,"
+         " push_token = CASE WHEN $4 = '' THEN push_token ELSE $4 END"
+         " WHERE id = " + player + " AND (last_login_at <= $2 - 60 OR last_login_at > $2"
+         " OR ($3 <> '' AND $3 <> device_uid) OR ($4 <> '' AND $4 <> push_token))";
+}
+}  // namespace
+
 Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
                                int64_t expiresAt) {
-  // A player keeps at most this many live sessions (devices); the oldest go first.
-  constexpr int64_t kSessionsKept = 20;
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
     const int64_t now = NowSeconds();
-    auto u = c.Exec(
-        "UPDATE players SET last_login_at = $2,"
-        " device_uid = CASE WHEN $3 = '' THEN device_uid ELSE $3 END,"
-        " push_token = CASE WHEN $4 = '' THEN push_token ELSE $4 END WHERE id = $1",
-        {playerID, now, info.deviceUID, info.pushToken});
+    static const std::string update = LoginUpdate("$1");
+    auto u = c.Exec(update, {playerID, now, info.deviceUID, info.pushToken});
     if (!u) return u.error();
-    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+    // An unknown player: the session's reference to it fails below.
     // The expired ones go, and those older than the newest kSessionsKept - 1, which leaves room
     // for this one (a session stamped in the same microsecond as the last one kept stays too). The
     // cut is one created_at read from the player's index, which holds the expiry as well, so only
@@ -377,6 +415,35 @@ Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const st
     if (!ins) return ins.error();
     return true;
   }));
+}
+
+Result<std::optional<PlayerRecord>> SqlStorage::LogIn(const std::string& platformID, const LoginInfo& info,
+                                                      const std::string& tokenHash, int64_t expiresAt) {
+  if (pool_->dialect() == db::Dialect::Sqlite) {
+    // The lookup reads beside the others; only the login's writes queue for the one writer.
+    auto found = FindPlayerByPlatformID(platformID);
+    if (!found || !found.value()) return found;
+    if (Status s = RecordLogin(found.value()->id, info, tokenHash, expiresAt); !s) {
+      return Result<std::optional<PlayerRecord>>::Fail(s.error());
+    }
+    return found;
+  }
+  // PostgreSQL: one statement, one round trip. Its parts share one snapshot, so the player's row
+  // reads as it was before the update, and the sessions' pruning sees them as RecordLogin does.
+  static const std::string text =
+      "WITH f AS (SELECT player_id AS id FROM platform_ids WHERE platform_id = $1),"
+      " u AS (" + LoginUpdate("(SELECT id FROM f)") + "),"
+      " d AS (DELETE FROM sessions WHERE player_id = (SELECT id FROM f) AND (expires_at <= $2 OR created_at <"
+      " (SELECT created_at FROM sessions WHERE player_id = (SELECT id FROM f) ORDER BY created_at DESC"
+      " LIMIT 1 OFFSET $5))),"
+      " i AS (INSERT INTO sessions (token_hash, player_id, created_at, expires_at) SELECT $6, id, $7, $8 FROM f)"
+      " SELECT " + std::string(sql::kPlayerColumns) + " FROM players p WHERE p.id = (SELECT id FROM f)";
+  auto r = Query(*pool_, text,
+                 {platformID, NowSeconds(), info.deviceUID, info.pushToken, kSessionsKept - 2, tokenHash, NowMicros(),
+                  expiresAt});
+  if (!r) return Result<std::optional<PlayerRecord>>::Fail(sql::Describe(r.error()));
+  if (r->rows.empty()) return std::optional<PlayerRecord>();
+  return std::optional<PlayerRecord>(sql::PlayerFromRow(r->rows[0]));
 }
 
 Result<std::optional<SessionRecord>> SqlStorage::SessionPlayer(const std::string& tokenHash) {

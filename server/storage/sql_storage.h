@@ -30,6 +30,8 @@ class SqlStorage final : public Storage {
 
   Status RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
                      int64_t expiresAt) override;
+  Result<std::optional<PlayerRecord>> LogIn(const std::string& platformID, const LoginInfo& info,
+                                            const std::string& tokenHash, int64_t expiresAt) override;
   Result<std::optional<SessionRecord>> SessionPlayer(const std::string& tokenHash) override;
   Status ExtendSession(const std::string& tokenHash, int64_t expiresAt) override;
   Result<int64_t> DeleteExpiredSessions() override;
@@ -69,6 +71,10 @@ class SqlStorage final : public Storage {
     std::string before;
     std::string from;
     std::string marks;
+    // PostgreSQL: a page, or the rows and place around a player, in one statement (one snapshot,
+    // one round trip): with the player count and, for the rows around, the player's place.
+    std::string pageOne;
+    std::string aroundOne;
   };
   const RankSql& SqlFor(RankKind kind) const { return rankSql_[kind == RankKind::Distance ? 0 : 1]; }
   Status RefreshKind(RankKind kind, int64_t maxAgeSeconds);
