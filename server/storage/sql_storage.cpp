@@ -173,18 +173,19 @@ SqlStorage::SqlStorage(std::unique_ptr<db::Pool> pool, std::shared_ptr<Clock> cl
     // $1 kind, $2 player, $3 rows above at most, $4 rows from the player's on, $5 the lowest key.
     // Tag 0 is one row with the count and the place; tag 1 the rows above (nearest first); tag 2
     // the player's row and those below. No tag 2 row: no such player.
-    const std::string meKey = "(me.k, me.a, me.i)";
+    // The player's key as a sub-select: then each walk is an index range from it.
+    const std::string meKey = "(SELECT k, a, i FROM me)";
     const std::string tagged = "CAST(NULL AS BIGINT), CAST(NULL AS BIGINT), " + rowCols;
     s.aroundOne = "WITH me AS (SELECT " + key + " AS k, " + at + " AS a, id AS i FROM players WHERE id = $2), m AS (" +
-                  lastMark + " AND (rank_key, reached_at, player_id) <= (SELECT k, a, i FROM me) ORDER BY rank_key DESC,"
+                  lastMark + " AND (rank_key, reached_at, player_id) <= " + meKey + " ORDER BY rank_key DESC,"
                   " reached_at DESC, player_id DESC LIMIT 1)"
-                  " SELECT 0, " + total + ", COALESCE(m.place, 1) + (SELECT COUNT(*) FROM players p, me WHERE " + cols +
+                  " SELECT 0, " + total + ", COALESCE(m.place, 1) + (SELECT COUNT(*) FROM players p WHERE " + cols +
                   " >= " + markKey("$5") + " AND " + cols + " < " + meKey +
                   "), CAST(NULL AS BIGINT), CAST(NULL AS TEXT), CAST(NULL AS BIGINT), CAST(NULL AS BIGINT)"
                   " FROM (SELECT 1) one LEFT JOIN m ON true"
-                  " UNION ALL (SELECT 1, " + tagged + " FROM players p, me WHERE " + cols + " < " + meKey +
+                  " UNION ALL (SELECT 1, " + tagged + " FROM players p WHERE " + cols + " < " + meKey +
                   " ORDER BY " + desc + " LIMIT $3)"
-                  " UNION ALL (SELECT 2, " + tagged + " FROM players p, me WHERE " + cols + " >= " + meKey +
+                  " UNION ALL (SELECT 2, " + tagged + " FROM players p WHERE " + cols + " >= " + meKey +
                   " ORDER BY " + asc + " LIMIT $4)";
     s.marks = "SELECT " + key + ", " + at + ", id, rn FROM (SELECT " + key + ", " + at + ", id, ROW_NUMBER() OVER (ORDER BY " +
               asc + ") AS rn FROM players) t WHERE rn > 1 AND (rn - 1) % $1 = 0 ORDER BY rn";
