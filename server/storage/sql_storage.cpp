@@ -396,7 +396,9 @@ std::string LoginUpdate(const std::string& player) {
 
 Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
                                int64_t expiresAt) {
-  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+  std::vector<std::string> pruned;
+  Status done = LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+    pruned.clear();
     const int64_t now = NowSeconds();
     static const std::string update = LoginUpdate("$1");
     auto u = c.Exec(update, {playerID, now, info.deviceUID, info.pushToken});
@@ -408,14 +410,18 @@ Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const st
     // the rows removed are fetched.
     auto d = c.Exec(
         "DELETE FROM sessions WHERE player_id = $1 AND (expires_at <= $2 OR created_at <"
-        " (SELECT created_at FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT 1 OFFSET $3))",
+        " (SELECT created_at FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT 1 OFFSET $3))"
+        " RETURNING token_hash",
         {playerID, now, kSessionsKept - 2});
     if (!d) return d.error();
+    for (const db::Row& r : d->rows) pruned.push_back(r.Text(0));
     auto ins = c.Exec("INSERT INTO sessions (token_hash, player_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
                       {tokenHash, playerID, NowMicros(), expiresAt});
     if (!ins) return ins.error();
     return true;
   }));
+  if (done) sessions_.Forget(pruned);
+  return done;
 }
 
 Result<std::optional<PlayerRecord>> SqlStorage::LogIn(const std::string& platformID, const LoginInfo& info,
@@ -436,32 +442,53 @@ Result<std::optional<PlayerRecord>> SqlStorage::LogIn(const std::string& platfor
       " u AS (" + LoginUpdate("(SELECT id FROM f)") + "),"
       " d AS (DELETE FROM sessions WHERE player_id = (SELECT id FROM f) AND (expires_at <= $2 OR created_at <"
       " (SELECT created_at FROM sessions WHERE player_id = (SELECT id FROM f) ORDER BY created_at DESC"
-      " LIMIT 1 OFFSET $5))),"
+      " LIMIT 1 OFFSET $5)) RETURNING token_hash),"
       " i AS (INSERT INTO sessions (token_hash, player_id, created_at, expires_at) SELECT $6, id, $7, $8 FROM f)"
-      " SELECT " + std::string(sql::kPlayerColumns) + " FROM players p WHERE p.id = (SELECT id FROM f)";
+      " SELECT " + std::string(sql::kPlayerColumns) + ", (SELECT string_agg(token_hash, ' ') FROM d)"
+      " FROM players p WHERE p.id = (SELECT id FROM f)";
   auto r = Query(*pool_, text,
                  {platformID, NowSeconds(), info.deviceUID, info.pushToken, kSessionsKept - 2, tokenHash, NowMicros(),
                   expiresAt});
   if (!r) return Result<std::optional<PlayerRecord>>::Fail(sql::Describe(r.error()));
   if (r->rows.empty()) return std::optional<PlayerRecord>();
-  return std::optional<PlayerRecord>(sql::PlayerFromRow(r->rows[0]));
+  const db::Row& row = r->rows[0];
+  // The last column: the hashes of the sessions pruned, separated by spaces.
+  std::vector<std::string> pruned;
+  const std::string list = row.Text(row.cells.size() - 1);
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find(' ', at), list.size());
+    pruned.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  sessions_.Forget(pruned);
+  return std::optional<PlayerRecord>(sql::PlayerFromRow(row));
 }
 
 Result<std::optional<SessionRecord>> SqlStorage::SessionPlayer(const std::string& tokenHash) {
+  const int64_t micros = NowMicros();
+  const int64_t now = micros / 1000000;
+  if (auto cached = sessions_.Find(tokenHash, micros)) {
+    if (cached->expiresAt > now) return std::optional<SessionRecord>(*cached);
+    return std::optional<SessionRecord>();
+  }
   auto r = Query(*pool_, "SELECT player_id, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
-                 {tokenHash, NowSeconds()});
+                 {tokenHash, now});
   if (!r) return Result<std::optional<SessionRecord>>::Fail(sql::Describe(r.error()));
   if (r->rows.empty()) return std::optional<SessionRecord>();
-  return std::optional<SessionRecord>(SessionRecord{r->rows[0].Int(0), r->rows[0].Int(1)});
+  const SessionRecord found{r->rows[0].Int(0), r->rows[0].Int(1)};
+  sessions_.Put(tokenHash, found, micros);
+  return std::optional<SessionRecord>(found);
 }
 
 Status SqlStorage::ExtendSession(const std::string& tokenHash, int64_t expiresAt) {
-  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+  Status done = LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
     auto u = c.Exec("UPDATE sessions SET expires_at = $2 WHERE token_hash = $1 AND expires_at < $2",
                     {tokenHash, expiresAt});
     if (!u) return u.error();
     return true;
   }));
+  if (done) sessions_.Extend(tokenHash, expiresAt);
+  return done;
 }
 
 Result<int64_t> SqlStorage::DeleteExpiredSessions() {

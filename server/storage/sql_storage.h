@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/storage/db.h"
+#include "server/storage/session_cache.h"
 #include "server/storage/storage.h"
 
 namespace fw::server {
@@ -98,6 +99,8 @@ class SqlStorage final : public Storage {
   static constexpr int64_t kSettingsMaxAgeMicros = 1000000;
   std::atomic<std::shared_ptr<const CachedSettings>> settings_;
   std::atomic<bool> renewingSettings_{false};
+
+  SessionCache sessions_;
 };
 
 // Helpers shared by the storage's source files.

@@ -186,6 +186,40 @@ TEST_P(StorageTest, LoggingInByIdGivesThePlayerAsItWasAndRecordsTheLogin) {
   EXPECT_TRUE(others.value().has_value());
 }
 
+TEST_P(StorageTest, ASessionIsReadAgainWithinASecondAndDropsAtOnceWhenItsOwnLoginPrunesIt) {
+  const PlayerRecord p = NewPlayer("G_c", "CS_C");
+  const auto live = [&](Storage& st, const std::string& hash) {
+    auto got = st.SessionPlayer(hash);
+    EXPECT_TRUE(got.ok());
+    return got.ok() && got.value().has_value();
+  };
+  const int64_t far = db_->clock().NowSeconds() + 100000;
+
+  // Pruned by this storage's own logins: refused at once.
+  ASSERT_TRUE(s().RecordLogin(p.id, {}, "own", far).ok());
+  ASSERT_TRUE(live(s(), "own"));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(s().LogIn("G_c", {}, "own" + std::to_string(i), far).ok());
+  EXPECT_FALSE(live(s(), "own")) << "pruned by this storage's login";
+
+  // Pruned by another process: honoured here until this storage's copy is a second old.
+  auto other = db_->OpenAgain();
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(live(s(), "own19"));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(other->RecordLogin(p.id, {}, "far" + std::to_string(i), far).ok());
+  EXPECT_FALSE(live(*other, "own19"));
+  EXPECT_TRUE(live(s(), "own19")) << "read within the second";
+  db_->clock().AdvanceSeconds(1);
+  EXPECT_FALSE(live(s(), "own19"));
+
+  // A session read just before its expiry is refused just after it, copy or not.
+  const int64_t second = db_->clock().NowSeconds() + 10;
+  db_->clock().SetMicros(second * 1000000 - 1000);
+  ASSERT_TRUE(s().RecordLogin(p.id, {}, "brief", second).ok());
+  ASSERT_TRUE(live(s(), "brief"));
+  db_->clock().SetMicros(second * 1000000 + 1000);
+  EXPECT_FALSE(live(s(), "brief"));
+}
+
 TEST_P(StorageTest, SettingsAreReadAgainWithinASecondAndAtOnceAfterTheirOwnChange) {
   ServerSettings first{0, 1, 1, "", "", "first"};
   ASSERT_TRUE(s().PutSettings(first).ok());
