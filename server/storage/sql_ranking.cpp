@@ -91,6 +91,16 @@ int KindNumber(RankKind kind) { return kind == RankKind::Distance ? 1 : 2; }
 }  // namespace
 
 Result<RankPage> SqlStorage::RankingPage(RankKind kind, int64_t page, int pageSize) {
+  if (page < 1) page = 1;
+  const int64_t now = NowMicros();
+  if (auto copy = pages_.Find(kind, page, pageSize, now)) return std::move(*copy);
+  const uint64_t generation = pages_.Generation();
+  auto read = ReadRankingPage(kind, page, pageSize);
+  if (read) pages_.Put(kind, page, pageSize, read.value(), now, generation);
+  return read;
+}
+
+Result<RankPage> SqlStorage::ReadRankingPage(RankKind kind, int64_t page, int pageSize) {
   const RankSql& q = SqlFor(kind);
   if (pool_->dialect() == db::Dialect::Postgres) {
     // One statement: far past the end it reads nothing but the count (the page is capped so that
@@ -269,6 +279,7 @@ Status SqlStorage::RefreshKind(RankKind kind, int64_t maxAgeSeconds) {
     if (!u) return u.error();
     return true;
   });
+  pages_.Drop();
   if (!marks) return Status::Fail(sql::Describe(marks.error()));
   if (!written) return Status::Fail(sql::Describe(written.error()));
   return Status::Ok();

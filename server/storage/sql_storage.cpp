@@ -310,6 +310,7 @@ const NewPlayerSql& NewPlayer() {
 }  // namespace
 
 Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::function<GuestIds()>& makeIds) {
+  const RankingChange change(pages_);
   constexpr int kDraws = 8;
   std::string lastError = "no draw";
   for (int draw = 0; draw < kDraws; ++draw) {
@@ -346,6 +347,7 @@ Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::f
 
 Result<NickOutcome> SqlStorage::SetNickname(int64_t playerID, const std::string& nickname,
                                             const std::string& nickKey) {
+  const RankingChange change(pages_);
   auto r = InTransaction<NickOutcome>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<NickOutcome> {
     auto u = c.Exec("UPDATE players SET nickname = $2, nick_key = $3 WHERE id = $1", {playerID, nickname, nickKey});
     if (!u) return u.error();
@@ -529,6 +531,7 @@ DbResult<bool> RaiseMadePuff(Connection& c, int64_t playerID, int64_t made, int6
 }  // namespace
 
 Status SqlStorage::SaveGame(int64_t playerID, const GameSave& save) {
+  const RankingChange change(pages_);
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
     auto u = c.Exec("UPDATE players SET gold = $2, leaf = $3 WHERE id = $1", {playerID, save.gold, save.leaf});
     if (!u) return u.error();
@@ -551,6 +554,7 @@ Status SqlStorage::SaveGame(int64_t playerID, const GameSave& save) {
 }
 
 Status SqlStorage::SaveAdventure(int64_t playerID, const AdventureSave& save) {
+  const RankingChange change(pages_);
   const double distance = std::isfinite(save.highestDistance) && save.highestDistance > 0 ? save.highestDistance : 0;
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
     const int64_t micros = NowMicros();
@@ -635,6 +639,7 @@ Result<int64_t> SqlStorage::PlayerCount() {
 }
 
 Status SqlStorage::BulkInsertPlayers(const std::vector<PlayerRecord>& players) {
+  const RankingChange change(pages_);
   constexpr size_t kBatch = 400;
   constexpr size_t kColumns = 11;
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/storage/db.h"
+#include "server/storage/page_cache.h"
 #include "server/storage/session_cache.h"
 #include "server/storage/storage.h"
 
@@ -79,6 +80,7 @@ class SqlStorage final : public Storage {
   };
   const RankSql& SqlFor(RankKind kind) const { return rankSql_[kind == RankKind::Distance ? 0 : 1]; }
   Status RefreshKind(RankKind kind, int64_t maxAgeSeconds);
+  Result<RankPage> ReadRankingPage(RankKind kind, int64_t page, int pageSize);
 
   Result<ServerSettings> ReadSettings();
 
@@ -101,6 +103,7 @@ class SqlStorage final : public Storage {
   std::atomic<bool> renewingSettings_{false};
 
   SessionCache sessions_;
+  RankPageCache pages_;
 };
 
 // Helpers shared by the storage's source files.
