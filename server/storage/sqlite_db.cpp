@@ -333,6 +333,10 @@ class SqliteBatchWriter final : public BatchWriter {
       durable = durable || j->durable;
     }
     DbError last{ErrorKind::Other, "no attempt"};
+    // A batch runs its bodies one after the other in one transaction at first; only once a body has
+    // failed does it run again with each body in a savepoint of its own, so that the common batch,
+    // where every body succeeds, pays no savepoint statements (two a body).
+    bool isolate = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       if (DbStatus s = c_->SetDurable(durable); !s) {
         last = s.error();
@@ -347,10 +351,11 @@ class SqliteBatchWriter final : public BatchWriter {
       const size_t pending = static_cast<size_t>(
           std::count_if(batch.begin(), batch.end(), [](const Job* j) { return !j->settled; }));
       const bool alone = pending == 1;
+      const bool savepoints = !alone && isolate;
       bool restart = false;
       for (Job* j : batch) {
         if (j->settled) continue;
-        if (!alone) {
+        if (savepoints) {
           if (DbStatus s = c_->Run("SAVEPOINT batch_item"); !s) {
             last = s.error();
             restart = true;
@@ -360,15 +365,18 @@ class SqliteBatchWriter final : public BatchWriter {
         DbStatus st = (*j->body)(*c_);
         if (st) {
           j->result = {};
-          if (!alone) c_->Run("RELEASE batch_item");
+          if (savepoints) c_->Run("RELEASE batch_item");
           continue;
         }
         // The body's own error is its answer; its changes go, the others' stay.
         j->result = st;
         j->settled = true;
-        if (alone || sqlite3_get_autocommit(c_->handle())) {
-          // Nothing left to commit, or the error ended the whole transaction: run the rest again.
+        if (!savepoints || sqlite3_get_autocommit(c_->handle())) {
+          // Nothing left to commit, or no savepoint holds this body's changes apart from the
+          // others', or the error ended the whole transaction: run the rest again, each body in a
+          // savepoint.
           restart = !alone;
+          isolate = true;
           break;
         }
         c_->Run("ROLLBACK TO batch_item");
