@@ -194,6 +194,9 @@ struct RequestHandler::Impl {
 
   HttpReply Login(const puff::Login& in) {
     const LoginInfo info{Truncated(in.deviceuid(), 256), Truncated(in.pushtoken(), 1024)};
+    const std::string token = ToHex(SecureRandomBytes(kTokenBytes));
+    if (token.size() != kTokenBytes * 2) return Failure("Login: no secure random bytes for a session");
+    const int64_t expires = clock.NowSeconds() + options.sessionSeconds;
     std::optional<PlayerRecord> found;
     if (in.platformid().empty()) {
       // The game shows a refused login (any status but SUCCESS) and stops; a client that makes
@@ -207,22 +210,19 @@ struct RequestHandler::Impl {
       if (!made) return Failure("Login: cannot create a guest: " + made.error());
       found = std::move(made.value());
       LogInfo("new guest player " + std::to_string(found->id));
+      if (Status s = storage.RecordLogin(found->id, info, Sha256Hex(token), expires); !s) {
+        return Failure("Login: " + s.error());
+      }
     } else {
       if (!IsAcceptablePlatformID(in.platformid())) {
         HttpReply r = LoginReply(puff::NOT_FOUND);
         r.refusal = "Login with a platform id that cannot name an account";
         return r;
       }
-      auto r = storage.FindPlayerByPlatformID(in.platformid());
+      auto r = storage.LogIn(in.platformid(), info, Sha256Hex(token), expires);
       if (!r) return Failure("Login: " + r.error());
       if (!r.value()) return LoginReply(puff::NOT_FOUND);
       found = std::move(*r.value());
-    }
-    const std::string token = ToHex(SecureRandomBytes(kTokenBytes));
-    if (token.size() != kTokenBytes * 2) return Failure("Login: no secure random bytes for a session");
-    const int64_t expires = clock.NowSeconds() + options.sessionSeconds;
-    if (Status s = storage.RecordLogin(found->id, info, Sha256Hex(token), expires); !s) {
-      return Failure("Login: " + s.error());
     }
     puff::Packet out;
     out.set_type(puff::Packet::LoginResult);

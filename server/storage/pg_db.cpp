@@ -155,9 +155,10 @@ class PgConnection final : public Connection {
         // One snapshot for every read of the request (a ranking page and its marks agree).
         return ExecScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
       case TxMode::Write:
-        return ExecScript("BEGIN; SET LOCAL synchronous_commit TO OFF");
-      case TxMode::DurableWrite:
         return ExecScript("BEGIN");
+      case TxMode::DurableWrite:
+        // The connection commits without waiting for the flush unless a transaction asks for it.
+        return ExecScript("BEGIN; SET LOCAL synchronous_commit TO ON");
     }
     return ExecScript("BEGIN");
   }
@@ -203,7 +204,16 @@ DbResult<std::unique_ptr<Connection>> OpenPostgres(const std::string& url) {
   }
   PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
   auto c = std::make_unique<PgConnection>(conn);
-  if (DbStatus s = c->ExecScript("SET client_encoding TO 'UTF8'; SET TIME ZONE 'UTC'"); !s) {
+  // Commits do not wait for the log's flush (a power loss may lose the last moments, never
+  // corrupts): that is what sessions and logins want, and it lets a single-statement write run
+  // without a transaction of its own. Durable transactions switch it back on for themselves.
+  // Prepared statements keep one plan: every statement here is an index lookup or range whatever
+  // its values, and planning the ranking statements afresh for each call cost more than running
+  // them (around a player, 200,000 players: 0.58 ms a call planned each time, 0.22 ms with one plan).
+  if (DbStatus s = c->ExecScript(
+          "SET client_encoding TO 'UTF8'; SET TIME ZONE 'UTC'; SET synchronous_commit TO OFF;"
+          " SET plan_cache_mode TO force_generic_plan");
+      !s) {
     return DbError{ErrorKind::Connection, s.error().message};
   }
   return std::unique_ptr<Connection>(std::move(c));

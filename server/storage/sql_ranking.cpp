@@ -16,6 +16,7 @@
 // of the marks' renewal plus the changes since then between the mark and the row; the server
 // renews the marks in the background.
 #include <algorithm>
+#include <limits>
 
 #include "server/storage/sql_storage.h"
 
@@ -42,13 +43,41 @@ struct Mark {
   Key key;
 };
 
-RankRow RowFrom(const db::Row& r) {
+// A ranking row from the four columns at `at`: id, nickname, Puffs made, distance key.
+RankRow RowFrom(const db::Row& r, size_t at = 0) {
   RankRow row;
-  row.playerID = r.Int(0);
-  row.nickname = r.Text(1);
-  row.totalMadePuff = r.Int(2);
-  row.highestDistance = -r.Int(3);
+  row.playerID = r.Int(at);
+  row.nickname = r.Text(at + 1);
+  row.totalMadePuff = r.Int(at + 2);
+  row.highestDistance = -r.Int(at + 3);
   return row;
+}
+
+// The start of every walk when a ranking has no mark: below every key.
+constexpr int64_t kLowestKey = std::numeric_limits<int64_t>::min();
+
+// Where the rows around a player go (the rest of RankingAround's arithmetic is shared).
+struct Around {
+  int64_t place = 0;
+  std::vector<RankRow> above;  // nearest first
+  std::vector<RankRow> from;   // the player's row first
+};
+
+void TakeAround(const Around& a, int64_t want, RankPage& out) {
+  const int64_t haveAbove = static_cast<int64_t>(a.above.size());
+  const int64_t haveBelow = static_cast<int64_t>(a.from.size()) - 1;  // without the player's row
+  int64_t takeAbove = std::min<int64_t>(haveAbove, std::max<int64_t>((want - 1) / 2, want - 1 - haveBelow));
+  int64_t takeBelow = std::min<int64_t>(haveBelow, want - 1 - takeAbove);
+  for (int64_t i = takeAbove - 1; i >= 0; --i) {
+    RankRow rr = a.above[static_cast<size_t>(i)];
+    rr.place = a.place - (i + 1);
+    out.rows.push_back(std::move(rr));
+  }
+  for (int64_t i = 0; i <= takeBelow; ++i) {
+    RankRow rr = a.from[static_cast<size_t>(i)];
+    rr.place = a.place + i;
+    out.rows.push_back(std::move(rr));
+  }
 }
 
 DbResult<int64_t> TotalCount(Connection& c) {
@@ -62,7 +91,38 @@ int KindNumber(RankKind kind) { return kind == RankKind::Distance ? 1 : 2; }
 }  // namespace
 
 Result<RankPage> SqlStorage::RankingPage(RankKind kind, int64_t page, int pageSize) {
+  if (page < 1) page = 1;
+  const int64_t now = NowMicros();
+  if (auto copy = pages_.Find(kind, page, pageSize, now)) return std::move(*copy);
+  const uint64_t generation = pages_.Generation();
+  auto read = ReadRankingPage(kind, page, pageSize);
+  if (read) pages_.Put(kind, page, pageSize, read.value(), now, generation);
+  return read;
+}
+
+Result<RankPage> SqlStorage::ReadRankingPage(RankKind kind, int64_t page, int pageSize) {
   const RankSql& q = SqlFor(kind);
+  if (pool_->dialect() == db::Dialect::Postgres) {
+    // One statement: far past the end it reads nothing but the count (the page is capped so that
+    // its first place cannot overflow).
+    if (page < 1) page = 1;
+    page = std::min<int64_t>(page, std::numeric_limits<int32_t>::max());
+    const int64_t start = (page - 1) * std::max(pageSize, 1);
+    auto lease = pool_->Acquire();
+    if (!lease) return Result<RankPage>::Fail(sql::Describe(lease.error()));
+    auto rows = lease.value()->Exec(q.pageOne, {int64_t{KindNumber(kind)}, start + 1, int64_t{pageSize}, kLowestKey});
+    if (!rows) return Result<RankPage>::Fail(sql::Describe(rows.error()));
+    RankPage out;
+    int64_t place = start;
+    for (const db::Row& row : rows->rows) {
+      out.totalCount = row.Int(0);
+      if (row.IsNull(1)) continue;  // the count alone: no row on this page
+      RankRow rr = RowFrom(row, 1);
+      rr.place = ++place;
+      out.rows.push_back(std::move(rr));
+    }
+    return out;
+  }
   auto r = InTransaction<RankPage>(*pool_, TxMode::Read, [&](Connection& c) -> DbResult<RankPage> {
     RankPage out;
     auto total = TotalCount(c);
@@ -100,6 +160,29 @@ Result<RankPage> SqlStorage::RankingPage(RankKind kind, int64_t page, int pageSi
 
 Result<RankPage> SqlStorage::RankingAround(RankKind kind, int64_t playerID, int rows) {
   const RankSql& q = SqlFor(kind);
+  if (pool_->dialect() == db::Dialect::Postgres) {
+    auto lease = pool_->Acquire();
+    if (!lease) return Result<RankPage>::Fail(sql::Describe(lease.error()));
+    const int64_t want = std::max(rows, 0);
+    auto got = lease.value()->Exec(q.aroundOne,
+                                   {int64_t{KindNumber(kind)}, playerID, std::max<int64_t>(want - 1, 0), want, kLowestKey});
+    if (!got) return Result<RankPage>::Fail(sql::Describe(got.error()));
+    RankPage out;
+    Around a;
+    for (const db::Row& row : got->rows) {
+      switch (row.Int(0)) {
+        case 0:
+          out.totalCount = row.Int(1);
+          a.place = row.Int(2);
+          break;
+        case 1: a.above.push_back(RowFrom(row, 3)); break;
+        default: a.from.push_back(RowFrom(row, 3)); break;
+      }
+    }
+    if (a.from.empty() || rows < 1) return out;
+    TakeAround(a, want, out);
+    return out;
+  }
   auto r = InTransaction<RankPage>(*pool_, TxMode::Read, [&](Connection& c) -> DbResult<RankPage> {
     RankPage out;
     auto total = TotalCount(c);
@@ -136,20 +219,11 @@ Result<RankPage> SqlStorage::RankingAround(RankKind kind, int64_t playerID, int 
     if (!above) return above.error();
     auto below = c.Exec(q.from, {me.key, me.at, me.id, want});
     if (!below) return below.error();
-    const int64_t haveAbove = static_cast<int64_t>(above->rows.size());
-    const int64_t haveBelow = static_cast<int64_t>(below->rows.size()) - 1;  // without the player's row
-    int64_t takeAbove = std::min<int64_t>(haveAbove, std::max<int64_t>((want - 1) / 2, want - 1 - haveBelow));
-    int64_t takeBelow = std::min<int64_t>(haveBelow, want - 1 - takeAbove);
-    for (int64_t i = takeAbove - 1; i >= 0; --i) {
-      RankRow rr = RowFrom(above->rows[static_cast<size_t>(i)]);
-      rr.place = place - (i + 1);
-      out.rows.push_back(std::move(rr));
-    }
-    for (int64_t i = 0; i <= takeBelow; ++i) {
-      RankRow rr = RowFrom(below->rows[static_cast<size_t>(i)]);
-      rr.place = place + i;
-      out.rows.push_back(std::move(rr));
-    }
+    Around a;
+    a.place = place;
+    for (const db::Row& row : above->rows) a.above.push_back(RowFrom(row));
+    for (const db::Row& row : below->rows) a.from.push_back(RowFrom(row));
+    TakeAround(a, want, out);
     return out;
   });
   if (!r) return Result<RankPage>::Fail(sql::Describe(r.error()));
@@ -205,6 +279,7 @@ Status SqlStorage::RefreshKind(RankKind kind, int64_t maxAgeSeconds) {
     if (!u) return u.error();
     return true;
   });
+  pages_.Drop();
   if (!marks) return Status::Fail(sql::Describe(marks.error()));
   if (!written) return Status::Fail(sql::Describe(written.error()));
   return Status::Ok();

@@ -158,6 +158,35 @@ SqlStorage::SqlStorage(std::unique_ptr<db::Pool> pool, std::shared_ptr<Clock> cl
                " LIMIT $4";
     s.from = "SELECT " + rowCols + " FROM players p WHERE " + cols + " >= ($1, $2, $3) ORDER BY " + asc +
              " LIMIT $4";
+    // The mark's key, or the lowest key when there is none ($N: the lowest 64-bit number).
+    const auto markKey = [](const std::string& low) {
+      return "(COALESCE(m.rank_key, " + low + "), COALESCE(m.reached_at, " + low + "), COALESCE(m.player_id, " + low +
+             "))";
+    };
+    const std::string total = "(SELECT value FROM counters WHERE name = 'players')";
+    const std::string lastMark = "SELECT place, rank_key, reached_at, player_id FROM rank_marks WHERE kind = $1";
+    // $1 kind, $2 the page's first place (1-based), $3 page size, $4 the lowest key.
+    s.pageOne = "SELECT t.value, r.* FROM " + total + " t(value) LEFT JOIN LATERAL (" + lastMark +
+                " AND place <= $2 ORDER BY place DESC LIMIT 1) m ON true LEFT JOIN LATERAL (SELECT " + rowCols +
+                " FROM players p WHERE " + cols + " >= " + markKey("$4") + " ORDER BY " + asc +
+                " LIMIT $3 OFFSET $2 - COALESCE(m.place, 1)) r ON true";
+    // $1 kind, $2 player, $3 rows above at most, $4 rows from the player's on, $5 the lowest key.
+    // Tag 0 is one row with the count and the place; tag 1 the rows above (nearest first); tag 2
+    // the player's row and those below. No tag 2 row: no such player.
+    // The player's key as a sub-select: then each walk is an index range from it.
+    const std::string meKey = "(SELECT k, a, i FROM me)";
+    const std::string tagged = "CAST(NULL AS BIGINT), CAST(NULL AS BIGINT), " + rowCols;
+    s.aroundOne = "WITH me AS (SELECT " + key + " AS k, " + at + " AS a, id AS i FROM players WHERE id = $2), m AS (" +
+                  lastMark + " AND (rank_key, reached_at, player_id) <= " + meKey + " ORDER BY rank_key DESC,"
+                  " reached_at DESC, player_id DESC LIMIT 1)"
+                  " SELECT 0, " + total + ", COALESCE(m.place, 1) + (SELECT COUNT(*) FROM players p WHERE " + cols +
+                  " >= " + markKey("$5") + " AND " + cols + " < " + meKey +
+                  "), CAST(NULL AS BIGINT), CAST(NULL AS TEXT), CAST(NULL AS BIGINT), CAST(NULL AS BIGINT)"
+                  " FROM (SELECT 1) one LEFT JOIN m ON true"
+                  " UNION ALL (SELECT 1, " + tagged + " FROM players p WHERE " + cols + " < " + meKey +
+                  " ORDER BY " + desc + " LIMIT $3)"
+                  " UNION ALL (SELECT 2, " + tagged + " FROM players p WHERE " + cols + " >= " + meKey +
+                  " ORDER BY " + asc + " LIMIT $4)";
     s.marks = "SELECT " + key + ", " + at + ", id, rn FROM (SELECT " + key + ", " + at + ", id, ROW_NUMBER() OVER (ORDER BY " +
               asc + ") AS rn FROM players) t WHERE rn > 1 AND (rn - 1) % $1 = 0 ORDER BY rn";
   }
@@ -281,6 +310,7 @@ const NewPlayerSql& NewPlayer() {
 }  // namespace
 
 Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::function<GuestIds()>& makeIds) {
+  const RankingChange change(pages_);
   constexpr int kDraws = 8;
   std::string lastError = "no draw";
   for (int draw = 0; draw < kDraws; ++draw) {
@@ -317,6 +347,7 @@ Result<PlayerRecord> SqlStorage::CreateGuest(const LoginInfo& info, const std::f
 
 Result<NickOutcome> SqlStorage::SetNickname(int64_t playerID, const std::string& nickname,
                                             const std::string& nickKey) {
+  const RankingChange change(pages_);
   auto r = InTransaction<NickOutcome>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<NickOutcome> {
     auto u = c.Exec("UPDATE players SET nickname = $2, nick_key = $3 WHERE id = $1", {playerID, nickname, nickKey});
     if (!u) return u.error();
@@ -350,50 +381,116 @@ Result<BindOutcome> SqlStorage::BindPlatformID(int64_t playerID, const std::stri
 
 // ---- sessions ----
 
+namespace {
+// A player keeps at most this many live sessions (devices); the oldest go first.
+constexpr int64_t kSessionsKept = 20;
+// The login time is kept to the minute: a login within a minute of the stored one that brings no
+// new device or push token leaves the player's row as it is (no page of the players table written).
+// `player` names the player; $2 is now (unix s), $3 the device, $4 the push token.
+std::string LoginUpdate(const std::string& player) {
+  return "UPDATE players SET last_login_at = $2,"
+         " device_uid = CASE WHEN $3 = '' THEN device_uid ELSE $3 END,"
+         " push_token = CASE WHEN $4 = '' THEN push_token ELSE $4 END"
+         " WHERE id = " + player + " AND (last_login_at <= $2 - 60 OR last_login_at > $2"
+         " OR ($3 <> '' AND $3 <> device_uid) OR ($4 <> '' AND $4 <> push_token))";
+}
+}  // namespace
+
 Status SqlStorage::RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
                                int64_t expiresAt) {
-  // A player keeps at most this many live sessions (devices); the oldest go first.
-  constexpr int64_t kSessionsKept = 20;
-  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+  std::vector<std::string> pruned;
+  Status done = LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+    pruned.clear();
     const int64_t now = NowSeconds();
-    auto u = c.Exec(
-        "UPDATE players SET last_login_at = $2,"
-        " device_uid = CASE WHEN $3 = '' THEN device_uid ELSE $3 END,"
-        " push_token = CASE WHEN $4 = '' THEN push_token ELSE $4 END WHERE id = $1",
-        {playerID, now, info.deviceUID, info.pushToken});
+    static const std::string update = LoginUpdate("$1");
+    auto u = c.Exec(update, {playerID, now, info.deviceUID, info.pushToken});
     if (!u) return u.error();
-    if (u->changes == 0) return DbError{ErrorKind::Other, "no player " + std::to_string(playerID)};
+    // An unknown player: the session's reference to it fails below.
     // The expired ones go, and those older than the newest kSessionsKept - 1, which leaves room
     // for this one (a session stamped in the same microsecond as the last one kept stays too). The
     // cut is one created_at read from the player's index, which holds the expiry as well, so only
     // the rows removed are fetched.
     auto d = c.Exec(
         "DELETE FROM sessions WHERE player_id = $1 AND (expires_at <= $2 OR created_at <"
-        " (SELECT created_at FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT 1 OFFSET $3))",
+        " (SELECT created_at FROM sessions WHERE player_id = $1 ORDER BY created_at DESC LIMIT 1 OFFSET $3))"
+        " RETURNING token_hash",
         {playerID, now, kSessionsKept - 2});
     if (!d) return d.error();
+    for (const db::Row& r : d->rows) pruned.push_back(r.Text(0));
     auto ins = c.Exec("INSERT INTO sessions (token_hash, player_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
                       {tokenHash, playerID, NowMicros(), expiresAt});
     if (!ins) return ins.error();
     return true;
   }));
+  if (done) sessions_.Forget(pruned);
+  return done;
+}
+
+Result<std::optional<PlayerRecord>> SqlStorage::LogIn(const std::string& platformID, const LoginInfo& info,
+                                                      const std::string& tokenHash, int64_t expiresAt) {
+  if (pool_->dialect() == db::Dialect::Sqlite) {
+    // The lookup reads beside the others; only the login's writes queue for the one writer.
+    auto found = FindPlayerByPlatformID(platformID);
+    if (!found || !found.value()) return found;
+    if (Status s = RecordLogin(found.value()->id, info, tokenHash, expiresAt); !s) {
+      return Result<std::optional<PlayerRecord>>::Fail(s.error());
+    }
+    return found;
+  }
+  // PostgreSQL: one statement, one round trip. Its parts share one snapshot, so the player's row
+  // reads as it was before the update, and the sessions' pruning sees them as RecordLogin does.
+  static const std::string text =
+      "WITH f AS (SELECT player_id AS id FROM platform_ids WHERE platform_id = $1),"
+      " u AS (" + LoginUpdate("(SELECT id FROM f)") + "),"
+      " d AS (DELETE FROM sessions WHERE player_id = (SELECT id FROM f) AND (expires_at <= $2 OR created_at <"
+      " (SELECT created_at FROM sessions WHERE player_id = (SELECT id FROM f) ORDER BY created_at DESC"
+      " LIMIT 1 OFFSET $5)) RETURNING token_hash),"
+      " i AS (INSERT INTO sessions (token_hash, player_id, created_at, expires_at) SELECT $6, id, $7, $8 FROM f)"
+      " SELECT " + std::string(sql::kPlayerColumns) + ", (SELECT string_agg(token_hash, ' ') FROM d)"
+      " FROM players p WHERE p.id = (SELECT id FROM f)";
+  auto r = Query(*pool_, text,
+                 {platformID, NowSeconds(), info.deviceUID, info.pushToken, kSessionsKept - 2, tokenHash, NowMicros(),
+                  expiresAt});
+  if (!r) return Result<std::optional<PlayerRecord>>::Fail(sql::Describe(r.error()));
+  if (r->rows.empty()) return std::optional<PlayerRecord>();
+  const db::Row& row = r->rows[0];
+  // The last column: the hashes of the sessions pruned, separated by spaces.
+  std::vector<std::string> pruned;
+  const std::string list = row.Text(row.cells.size() - 1);
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find(' ', at), list.size());
+    pruned.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  sessions_.Forget(pruned);
+  return std::optional<PlayerRecord>(sql::PlayerFromRow(row));
 }
 
 Result<std::optional<SessionRecord>> SqlStorage::SessionPlayer(const std::string& tokenHash) {
+  const int64_t micros = NowMicros();
+  const int64_t now = micros / 1000000;
+  if (auto cached = sessions_.Find(tokenHash, micros)) {
+    if (cached->expiresAt > now) return std::optional<SessionRecord>(*cached);
+    return std::optional<SessionRecord>();
+  }
   auto r = Query(*pool_, "SELECT player_id, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
-                 {tokenHash, NowSeconds()});
+                 {tokenHash, now});
   if (!r) return Result<std::optional<SessionRecord>>::Fail(sql::Describe(r.error()));
   if (r->rows.empty()) return std::optional<SessionRecord>();
-  return std::optional<SessionRecord>(SessionRecord{r->rows[0].Int(0), r->rows[0].Int(1)});
+  const SessionRecord found{r->rows[0].Int(0), r->rows[0].Int(1)};
+  sessions_.Put(tokenHash, found, micros);
+  return std::optional<SessionRecord>(found);
 }
 
 Status SqlStorage::ExtendSession(const std::string& tokenHash, int64_t expiresAt) {
-  return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
+  Status done = LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {
     auto u = c.Exec("UPDATE sessions SET expires_at = $2 WHERE token_hash = $1 AND expires_at < $2",
                     {tokenHash, expiresAt});
     if (!u) return u.error();
     return true;
   }));
+  if (done) sessions_.Extend(tokenHash, expiresAt);
+  return done;
 }
 
 Result<int64_t> SqlStorage::DeleteExpiredSessions() {
@@ -434,6 +531,7 @@ DbResult<bool> RaiseMadePuff(Connection& c, int64_t playerID, int64_t made, int6
 }  // namespace
 
 Status SqlStorage::SaveGame(int64_t playerID, const GameSave& save) {
+  const RankingChange change(pages_);
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
     auto u = c.Exec("UPDATE players SET gold = $2, leaf = $3 WHERE id = $1", {playerID, save.gold, save.leaf});
     if (!u) return u.error();
@@ -456,6 +554,7 @@ Status SqlStorage::SaveGame(int64_t playerID, const GameSave& save) {
 }
 
 Status SqlStorage::SaveAdventure(int64_t playerID, const AdventureSave& save) {
+  const RankingChange change(pages_);
   const double distance = std::isfinite(save.highestDistance) && save.highestDistance > 0 ? save.highestDistance : 0;
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::DurableWrite, [&](Connection& c) -> DbResult<bool> {
     const int64_t micros = NowMicros();
@@ -540,6 +639,7 @@ Result<int64_t> SqlStorage::PlayerCount() {
 }
 
 Status SqlStorage::BulkInsertPlayers(const std::vector<PlayerRecord>& players) {
+  const RankingChange change(pages_);
   constexpr size_t kBatch = 400;
   constexpr size_t kColumns = 11;
   return LiftStatus(InTransaction<bool>(*pool_, TxMode::Write, [&](Connection& c) -> DbResult<bool> {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "server/storage/db.h"
+#include "server/storage/page_cache.h"
+#include "server/storage/session_cache.h"
 #include "server/storage/storage.h"
 
 namespace fw::server {
@@ -30,6 +32,8 @@ class SqlStorage final : public Storage {
 
   Status RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
                      int64_t expiresAt) override;
+  Result<std::optional<PlayerRecord>> LogIn(const std::string& platformID, const LoginInfo& info,
+                                            const std::string& tokenHash, int64_t expiresAt) override;
   Result<std::optional<SessionRecord>> SessionPlayer(const std::string& tokenHash) override;
   Status ExtendSession(const std::string& tokenHash, int64_t expiresAt) override;
   Result<int64_t> DeleteExpiredSessions() override;
@@ -69,9 +73,14 @@ class SqlStorage final : public Storage {
     std::string before;
     std::string from;
     std::string marks;
+    // PostgreSQL: a page, or the rows and place around a player, in one statement (one snapshot,
+    // one round trip): with the player count and, for the rows around, the player's place.
+    std::string pageOne;
+    std::string aroundOne;
   };
   const RankSql& SqlFor(RankKind kind) const { return rankSql_[kind == RankKind::Distance ? 0 : 1]; }
   Status RefreshKind(RankKind kind, int64_t maxAgeSeconds);
+  Result<RankPage> ReadRankingPage(RankKind kind, int64_t page, int pageSize);
 
   Result<ServerSettings> ReadSettings();
 
@@ -92,6 +101,9 @@ class SqlStorage final : public Storage {
   static constexpr int64_t kSettingsMaxAgeMicros = 1000000;
   std::atomic<std::shared_ptr<const CachedSettings>> settings_;
   std::atomic<bool> renewingSettings_{false};
+
+  SessionCache sessions_;
+  RankPageCache pages_;
 };
 
 // Helpers shared by the storage's source files.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -239,6 +240,9 @@ class SqliteBatchWriter final : public BatchWriter {
     }
     wake_.notify_one();
     job.done.acquire();
+    for (Job* next : job.wakes) {
+      if (next) next->done.release();
+    }
     return job.result;
   }
 
@@ -249,12 +253,33 @@ class SqliteBatchWriter final : public BatchWriter {
     DbStatus result;
     bool settled = false;  // its result is final for this batch
     std::binary_semaphore done{0};
+    // The jobs of the same batch that this one wakes once it is woken itself.
+    std::array<Job*, 2> wakes{};
   };
+
+  // Wakes the callers of a committed batch as a binary tree: the writer wakes the first, and each
+  // caller the next two, so the writer pays one wake-up instead of one per job and goes on to the
+  // next batch (each wake-up is a system call, about a tenth of the writer's time under logins).
+  // A job's caller reads whom it wakes before it may return; those jobs are still waiting then.
+  static void WakeBatch(std::vector<Job*>& batch) {
+    const size_t n = batch.size();
+    for (size_t i = 0; i < n; ++i) {
+      batch[i]->wakes = {2 * i + 1 < n ? batch[2 * i + 1] : nullptr, 2 * i + 2 < n ? batch[2 * i + 2] : nullptr};
+    }
+    if (n > 0) batch[0]->done.release();
+  }
 
   // Log pages after which the checkpointer copies the log back, and after which the writer
   // restarts it; how long the writer waits for old readers.
   static constexpr int kCopyPages = 1000;
   static constexpr int kCheckpointPages = 65536;
+
+ public:
+  // The log's length at the restart bound and a batch past it: frames of a 4 KiB page and a
+  // 24-byte header.
+  static constexpr int64_t kLogBytesKept = (int64_t{kCheckpointPages} + 4096) * (4096 + 24) + 32;
+
+ private:
   static constexpr int kCheckpointWaitMs = 20;
   static constexpr int kBusyWaitMs = 5000;
 
@@ -292,7 +317,7 @@ class SqliteBatchWriter final : public BatchWriter {
       }
       CommitBatch(batch);
       // A released job belongs to its caller again, and may be gone at once.
-      for (Job* j : batch) j->done.release();
+      WakeBatch(batch);
       batch.clear();
       if (logPages_ >= kCheckpointPages) RestartLog();
     }
@@ -308,6 +333,10 @@ class SqliteBatchWriter final : public BatchWriter {
       durable = durable || j->durable;
     }
     DbError last{ErrorKind::Other, "no attempt"};
+    // A batch runs its bodies one after the other in one transaction at first; only once a body has
+    // failed does it run again with each body in a savepoint of its own, so that the common batch,
+    // where every body succeeds, pays no savepoint statements (two a body).
+    bool isolate = false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       if (DbStatus s = c_->SetDurable(durable); !s) {
         last = s.error();
@@ -322,10 +351,11 @@ class SqliteBatchWriter final : public BatchWriter {
       const size_t pending = static_cast<size_t>(
           std::count_if(batch.begin(), batch.end(), [](const Job* j) { return !j->settled; }));
       const bool alone = pending == 1;
+      const bool savepoints = !alone && isolate;
       bool restart = false;
       for (Job* j : batch) {
         if (j->settled) continue;
-        if (!alone) {
+        if (savepoints) {
           if (DbStatus s = c_->Run("SAVEPOINT batch_item"); !s) {
             last = s.error();
             restart = true;
@@ -335,15 +365,18 @@ class SqliteBatchWriter final : public BatchWriter {
         DbStatus st = (*j->body)(*c_);
         if (st) {
           j->result = {};
-          if (!alone) c_->Run("RELEASE batch_item");
+          if (savepoints) c_->Run("RELEASE batch_item");
           continue;
         }
         // The body's own error is its answer; its changes go, the others' stay.
         j->result = st;
         j->settled = true;
-        if (alone || sqlite3_get_autocommit(c_->handle())) {
-          // Nothing left to commit, or the error ended the whole transaction: run the rest again.
+        if (!savepoints || sqlite3_get_autocommit(c_->handle())) {
+          // Nothing left to commit, or no savepoint holds this body's changes apart from the
+          // others', or the error ended the whole transaction: run the rest again, each body in a
+          // savepoint.
           restart = !alone;
+          isolate = true;
           break;
         }
         c_->Run("ROLLBACK TO batch_item");
@@ -441,6 +474,16 @@ DbResult<std::unique_ptr<Connection>> OpenSqlite(const std::string& path, std::s
 DbResult<std::unique_ptr<BatchWriter>> OpenSqliteWriter(const std::string& path) {
   auto c = OpenConnection(path, nullptr);
   if (!c) return c.error();
+  // Every write of the process passes through this one connection, and its pages (the players',
+  // the sessions' indexes) are spread over the whole file: a larger cache of its own saves it
+  // reading them back from the file on every batch. The log it restarts keeps its length up to the
+  // restart bound (about 260 MiB), so that steady writes reuse the file's blocks instead of
+  // cutting it back to 64 MiB at each restart and growing it again.
+  if (DbStatus s = c.value()->ExecScript("PRAGMA cache_size=-65536; PRAGMA journal_size_limit=" +
+                                         std::to_string(SqliteBatchWriter::kLogBytesKept));
+      !s) {
+    return s.error();
+  }
   auto checkpointer = OpenConnection(path, nullptr);
   if (!checkpointer) return checkpointer.error();
   return std::unique_ptr<BatchWriter>(

@@ -44,6 +44,11 @@ class Storage {
   // Sessions: the server keeps only the hash of each token.
   virtual Status RecordLogin(int64_t playerID, const LoginInfo& info, const std::string& tokenHash,
                              int64_t expiresAt) = 0;
+  // The login of a known id: finds its player, then records the login and the new session as
+  // RecordLogin does. Gives the player as stored before this login, or nothing (and changes
+  // nothing) when no player has the id.
+  virtual Result<std::optional<PlayerRecord>> LogIn(const std::string& platformID, const LoginInfo& info,
+                                                    const std::string& tokenHash, int64_t expiresAt) = 0;
   virtual Result<std::optional<SessionRecord>> SessionPlayer(const std::string& tokenHash) = 0;
   virtual Status ExtendSession(const std::string& tokenHash, int64_t expiresAt) = 0;
   virtual Result<int64_t> DeleteExpiredSessions() = 0;

@@ -147,6 +147,43 @@ TEST_P(ConcurrencyTest, AWriteThatFailsLeavesTheWritesRacingItStored) {
   }
 }
 
+TEST_P(ConcurrencyTest, RacingLoginsEachGetTheirOwnOutcome) {
+  // Logins that share the writer's batches, some of them of no player (refused): each caller gets
+  // its own answer back, and every login that succeeded left a working session.
+  constexpr int kRounds = 30;
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kThreads; ++i) {
+    const std::string n = std::to_string(i);
+    auto p = db_->storage().CreateGuest({}, [&] { return GuestIds{"G_in" + n, "CS_IN" + n}; });
+    ASSERT_TRUE(p.ok()) << p.error();
+    ids.push_back(p->id);
+  }
+  std::atomic<int> wrong{0};
+  const int64_t expires = db_->clock().NowSeconds() + 1000;
+  Race([&](int i) {
+    for (int k = 0; k < kRounds; ++k) {
+      const std::string hash = "t" + std::to_string(i) + "_" + std::to_string(k);
+      if ((i + k) % 3 == 0) {
+        if (db_->storage().RecordLogin(987654 + i, {}, hash, expires).ok()) ++wrong;
+      } else {
+        auto got = db_->storage().LogIn("G_in" + std::to_string(i), {}, hash, expires);
+        if (!got.ok() || !got.value() || got.value()->id != ids[static_cast<size_t>(i)]) ++wrong;
+      }
+    }
+    return puff::ERROR;
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  for (int i = 0; i < kThreads; ++i) {
+    for (int k = kRounds - 10; k < kRounds; ++k) {
+      if ((i + k) % 3 == 0) continue;
+      auto s = db_->storage().SessionPlayer("t" + std::to_string(i) + "_" + std::to_string(k));
+      ASSERT_TRUE(s.ok());
+      ASSERT_TRUE(s.value().has_value()) << i << " " << k;
+      EXPECT_EQ(s.value()->playerID, ids[static_cast<size_t>(i)]);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendParamName);
 

@@ -404,6 +404,28 @@ TEST_P(ServerProcessesTest, ProcessesOnOneAddressKeepTheRacesExact) {
     }
   }
 
+  // A process may answer a page from its copy for up to a second after another process's change,
+  // and no longer: one player takes the top through its own process, and a second later every
+  // connection, on every process, has it on top.
+  {
+    Client& first = clients_.front();
+    puff::SaveAdventure a;
+    a.mutable_player()->set_id(first.id);
+    a.mutable_adventure()->set_highestdistance(1000000);
+    (void)Post(first, first.token, puff::Packet::SaveAdventure, a);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::atomic<int> stale{0};
+  Race([&](int, Client& c) {
+    puff::Ranking q;
+    q.set_type(puff::ADVENTURE_LEVEL_TOT);
+    q.set_page(1);
+    const puff::Packet r = Post(c, c.token, puff::Packet::Ranking, q);
+    const auto& rows = r.rankingresult().ranklist();
+    if (rows.empty() || rows[0].playerid() != clients_.front().id || rows[0].highestdistance() != 1000000) ++stale;
+  });
+  EXPECT_EQ(stale.load(), 0) << "connections still answered the page as it was more than a second ago";
+
   // Every process took part: each answered requests, and together every one sent.
   clients_.clear();
   int64_t requests = 0;

@@ -168,6 +168,36 @@ TEST_P(RankingTest, RenewedMarksFollowChanges) {
   ExpectAroundMatches(RankKind::Distance, ids[25], 5);
 }
 
+TEST_P(RankingTest, APageIsUpToASecondOldAfterAnotherProcessChangesItAndNewAfterOurOwnChange) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 10; ++i) {
+    ids.push_back(AddPlayer());
+    Save(ids.back(), 100.0 + i, i);
+  }
+  const auto top = [&] {
+    auto page = s().RankingPage(RankKind::Distance, 1, 30);
+    EXPECT_TRUE(page.ok());
+    return page.ok() && !page->rows.empty() ? std::make_pair(page->rows[0].playerID, page->totalCount)
+                                            : std::make_pair(int64_t{0}, int64_t{0});
+  };
+  ASSERT_EQ(top(), std::make_pair(ids.back(), int64_t{10}));
+
+  // Another process: a player goes to the top and a new one arrives.
+  auto other = db_->OpenAgain();
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->SaveAdventure(ids.front(), {9000, 0, 0, ""}).ok());
+  ASSERT_TRUE(other->CreateGuest({}, [] { return GuestIds{"G_elsewhere", "CS_ELSEWHERE"}; }).ok());
+  EXPECT_EQ(top(), std::make_pair(ids.back(), int64_t{10})) << "the copy, within its second";
+  db_->clock().AdvanceSeconds(1);
+  EXPECT_EQ(top(), std::make_pair(ids.front(), int64_t{11}));
+
+  // Our own changes show at once: a save, a new player.
+  Save(ids[3], 9500, 0);
+  EXPECT_EQ(top().first, ids[3]);
+  AddPlayer();
+  EXPECT_EQ(top().second, 12);
+}
+
 TEST_P(RankingTest, AroundTheFirstAndTheLastPlayer) {
   std::vector<int64_t> ids;
   for (int i = 0; i < 12; ++i) {

@@ -113,6 +113,113 @@ TEST_P(StorageTest, SessionsExpireAndAPlayerKeepsTheNewestTwenty) {
   EXPECT_EQ(swept.value(), 20);
 }
 
+TEST_P(StorageTest, LoggingInByIdGivesThePlayerAsItWasAndRecordsTheLogin) {
+  const PlayerRecord p = NewPlayer("G_in", "CS_IN");
+  ASSERT_TRUE(s().BindPlatformID(p.id, "gpgs-in").ok());
+  const PlayerRecord other = NewPlayer("G_other", "CS_OTHER");
+  ASSERT_TRUE(s().RecordLogin(other.id, {}, "other", db_->clock().NowSeconds() + 100000).ok());
+
+  auto unknown = s().LogIn("G_nobody", {"dev9", "push9"}, "nobody", db_->clock().NowSeconds() + 100);
+  ASSERT_TRUE(unknown.ok()) << unknown.error();
+  EXPECT_FALSE(unknown.value().has_value());
+  auto none = s().SessionPlayer("nobody");
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none.value().has_value()) << "an unknown id makes no session";
+
+  // Both ids, a device given and not; each login gives the record as the one before left it. The
+  // login time is kept to the minute: a login within it changes the row only for a new device.
+  struct Case {
+    const char* id;
+    LoginInfo info;
+    int64_t after;       // seconds after the previous login
+    const char* device;  // stored afterwards
+    bool stamped;        // the login time is this login's
+  };
+  const Case cases[] = {{"gpgs-in", {"dev1", "push1"}, 60, "dev1", true},
+                        {"G_in", {"", ""}, 60, "dev1", true},
+                        {"G_in", {"", ""}, 30, "dev1", false},
+                        {"G_in", {"dev1", "push1"}, 20, "dev1", false},
+                        {"G_in", {"dev2", ""}, 5, "dev2", true}};
+  int64_t lastLogin = p.lastLoginAt;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    db_->clock().AdvanceSeconds(cases[i].after);
+    const int64_t now = db_->clock().NowSeconds();
+    const std::string hash = "in" + std::to_string(i);
+    auto got = s().LogIn(cases[i].id, cases[i].info, hash, now + 100);
+    ASSERT_TRUE(got.ok()) << got.error();
+    ASSERT_TRUE(got.value().has_value()) << cases[i].id;
+    EXPECT_EQ(got.value()->id, p.id);
+    EXPECT_EQ(got.value()->platformID, "gpgs-in");
+    EXPECT_EQ(got.value()->lastLoginAt, lastLogin) << "login " << i << ": the record as stored before it";
+    auto stored = s().FindPlayer(p.id);
+    ASSERT_TRUE(stored.ok() && stored.value().has_value());
+    if (cases[i].stamped) lastLogin = now;
+    EXPECT_EQ(stored.value()->lastLoginAt, lastLogin) << "login " << i;
+    EXPECT_EQ(stored.value()->deviceUID, cases[i].device) << "login " << i;
+    auto session = s().SessionPlayer(hash);
+    ASSERT_TRUE(session.ok() && session.value().has_value()) << "login " << i;
+    EXPECT_EQ(session.value()->playerID, p.id);
+    EXPECT_EQ(session.value()->expiresAt, now + 100);
+  }
+  auto ghost = s().RecordLogin(987654, {}, "ghost", db_->clock().NowSeconds() + 100);
+  EXPECT_FALSE(ghost.ok()) << "a login of no player is refused";
+
+  // The newest twenty sessions stay, the expired one goes at the next login; another player's stay.
+  const int64_t now = db_->clock().NowSeconds();
+  ASSERT_TRUE(s().LogIn("G_in", {}, "short", now + 1).ok());
+  for (int i = 0; i < 22; ++i) {
+    if (i == 2) db_->clock().AdvanceSeconds(2);
+    ASSERT_TRUE(s().LogIn("G_in", {}, "many" + std::to_string(i), now + 100).ok());
+  }
+  for (const std::string hash : {"in0", "in1", "in2", "in3", "in4", "short", "many0", "many1"}) {
+    auto gone = s().SessionPlayer(hash);
+    ASSERT_TRUE(gone.ok());
+    EXPECT_FALSE(gone.value().has_value()) << hash;
+  }
+  for (int i = 2; i < 22; ++i) {
+    auto kept = s().SessionPlayer("many" + std::to_string(i));
+    ASSERT_TRUE(kept.ok());
+    EXPECT_TRUE(kept.value().has_value()) << "many" << i;
+  }
+  auto others = s().SessionPlayer("other");
+  ASSERT_TRUE(others.ok());
+  EXPECT_TRUE(others.value().has_value());
+}
+
+TEST_P(StorageTest, ASessionIsReadAgainWithinASecondAndDropsAtOnceWhenItsOwnLoginPrunesIt) {
+  const PlayerRecord p = NewPlayer("G_c", "CS_C");
+  const auto live = [&](Storage& st, const std::string& hash) {
+    auto got = st.SessionPlayer(hash);
+    EXPECT_TRUE(got.ok());
+    return got.ok() && got.value().has_value();
+  };
+  const int64_t far = db_->clock().NowSeconds() + 100000;
+
+  // Pruned by this storage's own logins: refused at once.
+  ASSERT_TRUE(s().RecordLogin(p.id, {}, "own", far).ok());
+  ASSERT_TRUE(live(s(), "own"));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(s().LogIn("G_c", {}, "own" + std::to_string(i), far).ok());
+  EXPECT_FALSE(live(s(), "own")) << "pruned by this storage's login";
+
+  // Pruned by another process: honoured here until this storage's copy is a second old.
+  auto other = db_->OpenAgain();
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(live(s(), "own19"));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(other->RecordLogin(p.id, {}, "far" + std::to_string(i), far).ok());
+  EXPECT_FALSE(live(*other, "own19"));
+  EXPECT_TRUE(live(s(), "own19")) << "read within the second";
+  db_->clock().AdvanceSeconds(1);
+  EXPECT_FALSE(live(s(), "own19"));
+
+  // A session read just before its expiry is refused just after it, copy or not.
+  const int64_t second = db_->clock().NowSeconds() + 10;
+  db_->clock().SetMicros(second * 1000000 - 1000);
+  ASSERT_TRUE(s().RecordLogin(p.id, {}, "brief", second).ok());
+  ASSERT_TRUE(live(s(), "brief"));
+  db_->clock().SetMicros(second * 1000000 + 1000);
+  EXPECT_FALSE(live(s(), "brief"));
+}
+
 TEST_P(StorageTest, SettingsAreReadAgainWithinASecondAndAtOnceAfterTheirOwnChange) {
   ServerSettings first{0, 1, 1, "", "", "first"};
   ASSERT_TRUE(s().PutSettings(first).ok());
