@@ -178,6 +178,11 @@ std::string DriveStandIn::Put(const std::string& name, const std::string& conten
   return f.id;
 }
 
+void DriveStandIn::Clear() {
+  std::lock_guard lock(mutex_);
+  files_.clear();
+}
+
 std::vector<DriveStandIn::File> DriveStandIn::Files() const {
   std::lock_guard lock(mutex_);
   return files_;
@@ -270,7 +275,7 @@ DriveStandIn::Reply DriveStandIn::Handle(const Request& r, bool& stall) {
   Answer answer = Answer::Ok;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(r.method + " " + r.path);
+    if (step != Step::Token) requests_.push_back(r.method + " " + r.path);
     if (auto it = answers_.find(step); it != answers_.end()) answer = it->second;
   }
   if (step != Step::Token) {
