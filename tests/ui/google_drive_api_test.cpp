@@ -113,6 +113,11 @@ TEST_F(DriveRestoreTest, AGoodBackupReplacesTheFilesAndKeepsTheOldOnesAsBackups)
   auto basket = Decode<LocalBasketData>(Bytes(LocalDataManager::basketDataPath()));
   ASSERT_TRUE(basket.ok());
   EXPECT_EQ(basket->highestpufflevel, 4);
+  // The live state is the restored one: a save made before the intro takes over keeps it.
+  EXPECT_EQ(player().gold, 777000);
+  LocalDataManager::Save(player(), {SaveFile::Player});
+  ASSERT_TRUE(LocalDataManager::Flush().ok());
+  EXPECT_EQ(Decode<LocalPlayerData>(Bytes(LocalDataManager::playerDataPath()))->gold, 777000);
   EXPECT_TRUE(LogContains("Player data was set from google drive binary data"));
 }
 
