@@ -85,8 +85,11 @@ bool NameOfQuery(const std::string& q, std::string& name) {
   return true;
 }
 
+// JSON text of an answer; texts of a request that are not UTF-8 get replacement characters.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 std::string ErrorJson(int status, const std::string& message) {
-  return json{{"error", {{"code", status}, {"message", message}}}}.dump();
+  return Dump(json{{"error", {{"code", status}, {"message", message}}}});
 }
 
 }  // namespace
@@ -318,7 +321,7 @@ DriveStandIn::Reply DriveStandIn::Token(const Request& r) {
   const std::string token = "stand-in-access-" + std::to_string(nextToken_++);
   tokens_.push_back(token);
   return Reply{200, "application/json; charset=UTF-8",
-               json{{"access_token", token}, {"expires_in", 3600}, {"token_type", "Bearer"}}.dump()};
+               Dump(json{{"access_token", token}, {"expires_in", 3600}, {"token_type", "Bearer"}})};
 }
 
 DriveStandIn::Reply DriveStandIn::UserInfo(const Request& r) {
@@ -328,13 +331,13 @@ DriveStandIn::Reply DriveStandIn::UserInfo(const Request& r) {
   if (r.authorization.rfind(bearer, 0) != 0 ||
       std::find(tokens_.begin(), tokens_.end(), r.authorization.substr(bearer.size())) == tokens_.end())
     return Reply{401, "application/json; charset=UTF-8", ErrorJson(401, "Invalid Credentials")};
-  return Reply{200, "application/json; charset=UTF-8", json{{"sub", "stand-in-subject"}}.dump()};
+  return Reply{200, "application/json; charset=UTF-8", Dump(json{{"sub", "stand-in-subject"}})};
 }
 
 std::string DriveStandIn::FileJson(const File& f) {
   json j = {{"kind", "drive#file"}, {"id", f.id}, {"name", f.name}, {"mimeType", f.mimeType}};
   if (!f.appProperties.empty()) j["appProperties"] = f.appProperties;
-  return j.dump();
+  return Dump(j);
 }
 
 DriveStandIn::Reply DriveStandIn::List(const Request& r) {
@@ -349,7 +352,7 @@ DriveStandIn::Reply DriveStandIn::List(const Request& r) {
   std::lock_guard lock(mutex_);
   for (const File& f : files_)
     if (f.name == name) out["files"].push_back(json::parse(FileJson(f)));
-  return Reply{200, "application/json; charset=UTF-8", out.dump()};
+  return Reply{200, "application/json; charset=UTF-8", Dump(out)};
 }
 
 bool DriveStandIn::ReadMultipart(const Request& r, std::string& metadata, std::string& content, std::string& problem) {

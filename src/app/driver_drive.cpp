@@ -129,7 +129,7 @@ void AddDriveDriverRows(DriverTable& table) {
       }});
   table.Add(DriverExpressionForm{
       "drive.requests", "drive.requests",
-      "the requests the stand-in got, `METHOD PATH` (no query), joined with \" | \"", 1,
+      "the files requests the stand-in got (not the token refreshes), `METHOD PATH` (no query), joined with \" | \"", 1,
       [](Game&, const std::vector<std::string>&, std::string& value, std::string& error) {
         if (!NeedStandIn(error)) return false;
         value = Joined(Stand()->Requests());
