@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <cctype>
 
+// Beast's request parser, inlined into a synchronous read, makes GCC's sanitizer builds see an
+// optional length as maybe uninitialized inside Beast's own code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"

@@ -111,7 +111,7 @@ TEST(DriveFilesRequestTest, EachCallSendsTheDrivesRequest) {
 
 TEST(DriveFilesRequestTest, CreateSendsMetadataAndContentAsTwoParts) {
   // Content that holds line breaks, NUL bytes and text that looks like a boundary.
-  const std::string content = std::string("--fernwick_\r\n\0\x01\xff", 18) + "--fernwick_abc--\r\n";
+  const std::string content = std::string("--fernwick_\r\n\0\x01\xff", 16) + "--fernwick_abc--\r\n";
   for (const DriveFiles::Properties& props : {DriveFiles::Properties{}, DriveFiles::Properties{{"device", "x"}}}) {
     FakeDrive fake;
     DriveFiles drive("https://api.test", "https://up.test", fake.Sender());
