@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <cctype>
 
+// Beast's request parser, inlined into a synchronous read, makes GCC's sanitizer builds see an
+// optional length as maybe uninitialized inside Beast's own code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
@@ -85,8 +94,11 @@ bool NameOfQuery(const std::string& q, std::string& name) {
   return true;
 }
 
+// JSON text of an answer; texts of a request that are not UTF-8 get replacement characters.
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 std::string ErrorJson(int status, const std::string& message) {
-  return json{{"error", {{"code", status}, {"message", message}}}}.dump();
+  return Dump(json{{"error", {{"code", status}, {"message", message}}}});
 }
 
 }  // namespace
@@ -176,6 +188,11 @@ std::string DriveStandIn::Put(const std::string& name, const std::string& conten
   File f{"1Fw_Id-" + std::to_string(nextId_++), name, "application/octet-stream", content, {}};
   files_.push_back(f);
   return f.id;
+}
+
+void DriveStandIn::Clear() {
+  std::lock_guard lock(mutex_);
+  files_.clear();
 }
 
 std::vector<DriveStandIn::File> DriveStandIn::Files() const {
@@ -270,7 +287,7 @@ DriveStandIn::Reply DriveStandIn::Handle(const Request& r, bool& stall) {
   Answer answer = Answer::Ok;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back(r.method + " " + r.path);
+    if (step != Step::Token) requests_.push_back(r.method + " " + r.path);
     if (auto it = answers_.find(step); it != answers_.end()) answer = it->second;
   }
   if (step != Step::Token) {
@@ -313,7 +330,7 @@ DriveStandIn::Reply DriveStandIn::Token(const Request& r) {
   const std::string token = "stand-in-access-" + std::to_string(nextToken_++);
   tokens_.push_back(token);
   return Reply{200, "application/json; charset=UTF-8",
-               json{{"access_token", token}, {"expires_in", 3600}, {"token_type", "Bearer"}}.dump()};
+               Dump(json{{"access_token", token}, {"expires_in", 3600}, {"token_type", "Bearer"}})};
 }
 
 DriveStandIn::Reply DriveStandIn::UserInfo(const Request& r) {
@@ -323,13 +340,13 @@ DriveStandIn::Reply DriveStandIn::UserInfo(const Request& r) {
   if (r.authorization.rfind(bearer, 0) != 0 ||
       std::find(tokens_.begin(), tokens_.end(), r.authorization.substr(bearer.size())) == tokens_.end())
     return Reply{401, "application/json; charset=UTF-8", ErrorJson(401, "Invalid Credentials")};
-  return Reply{200, "application/json; charset=UTF-8", json{{"sub", "stand-in-subject"}}.dump()};
+  return Reply{200, "application/json; charset=UTF-8", Dump(json{{"sub", "stand-in-subject"}})};
 }
 
 std::string DriveStandIn::FileJson(const File& f) {
   json j = {{"kind", "drive#file"}, {"id", f.id}, {"name", f.name}, {"mimeType", f.mimeType}};
   if (!f.appProperties.empty()) j["appProperties"] = f.appProperties;
-  return j.dump();
+  return Dump(j);
 }
 
 DriveStandIn::Reply DriveStandIn::List(const Request& r) {
@@ -344,7 +361,7 @@ DriveStandIn::Reply DriveStandIn::List(const Request& r) {
   std::lock_guard lock(mutex_);
   for (const File& f : files_)
     if (f.name == name) out["files"].push_back(json::parse(FileJson(f)));
-  return Reply{200, "application/json; charset=UTF-8", out.dump()};
+  return Reply{200, "application/json; charset=UTF-8", Dump(out)};
 }
 
 bool DriveStandIn::ReadMultipart(const Request& r, std::string& metadata, std::string& content, std::string& problem) {

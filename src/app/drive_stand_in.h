@@ -55,7 +55,10 @@ class DriveStandIn {
   // Adds a file of the application-data folder; returns its id.
   std::string Put(const std::string& name, const std::string& content);
   std::vector<File> Files() const;
-  // Each request as "METHOD PATH", in the order they came (the query is left out).
+  // Empties the folder.
+  void Clear();
+  // Each request to the files endpoints as "METHOD PATH", in the order they came (the query is
+  // left out; the account's token and user-info requests are not counted).
   std::vector<std::string> Requests() const;
   // The rules broken by requests, one text each.
   std::vector<std::string> Problems() const;

@@ -3,6 +3,7 @@
 // files put into its application-data folder, and what it saw.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,12 @@ bool NeedStandIn(std::string& error) {
 void AddDriveDriverRows(DriverTable& table) {
   using S = DriverSection;
   using O = DriverOutput;
-  table.Add({"drive", "standin|answer STEP ANSWER|put NAME PATH|put NAME garbage",
+  table.Add({"drive", "standin|answer STEP ANSWER|put NAME PATH|put NAME garbage|clear",
              "the drive stand-in on 127.0.0.1 (started once; the backup and the account's token refresh then use it); "
              "how a STEP (token, list, create, update, download, all) answers from now on: ok, 401, 403, 404, 500, stall "
              "or garbage; a file NAME put into its "
-             "folder with the bytes of PATH (relative to the script's folder) or bytes that are no backup",
+             "folder with the bytes of PATH (relative to the script's folder) or bytes that are no backup; the folder "
+             "emptied",
              S::SetUp, O::Nothing, [](DriverCall& c, std::string& error) {
                const auto& w = c.words;
                if (!c.Need(2, error)) return false;
@@ -95,6 +97,12 @@ void AddDriveDriverRows(DriverTable& table) {
                  stand->SetAnswer(step, answer);
                  return true;
                }
+               if (w[1] == "clear" && w.size() == 2) {
+                 DriveStandIn* stand = EnsureStandIn(c, error);
+                 if (!stand) return false;
+                 stand->Clear();
+                 return true;
+               }
                if (w[1] == "put" && w.size() >= 4) {
                  DriveStandIn* stand = EnsureStandIn(c, error);
                  if (!stand) return false;
@@ -107,7 +115,7 @@ void AddDriveDriverRows(DriverTable& table) {
                  stand->Put(w[2], *bytes);
                  return true;
                }
-               return error = "drive needs standin, answer STEP ANSWER or put NAME PATH|garbage", false;
+               return error = "drive needs standin, answer STEP ANSWER, put NAME PATH|garbage or clear", false;
              }});
   table.Add(DriverExpressionForm{
       "drive.files", "drive.files", "the stand-in's files in its order: `ID NAME BYTES`, joined with \" | \"", 1,
@@ -121,7 +129,7 @@ void AddDriveDriverRows(DriverTable& table) {
       }});
   table.Add(DriverExpressionForm{
       "drive.requests", "drive.requests",
-      "the requests the stand-in got, `METHOD PATH` (no query), joined with \" | \"", 1,
+      "the files requests the stand-in got (not the token refreshes), `METHOD PATH` (no query), joined with \" | \"", 1,
       [](Game&, const std::vector<std::string>&, std::string& value, std::string& error) {
         if (!NeedStandIn(error)) return false;
         value = Joined(Stand()->Requests());
@@ -137,7 +145,7 @@ void AddDriveDriverRows(DriverTable& table) {
       }});
   table.Add(DriverExpressionForm{
       "drive.file", "drive.file K.MEMBER",
-      "a member of the backup record held by the stand-in's K-th file (from 0), as the game would read it", 2,
+      "a member (`mybookinfo[N]`: one entry) of the backup record in the stand-in's K-th file (from 0)", 2,
       [](Game&, const std::vector<std::string>& e, std::string& value, std::string& error) {
         if (!NeedStandIn(error)) return false;
         const size_t dot = e[1].find('.');
@@ -147,9 +155,26 @@ void AddDriveDriverRows(DriverTable& table) {
           return error = "drive.file needs K.MEMBER with K below " + std::to_string(files.size()), false;
         auto record = Decode<FernwickPlayerData>(files[static_cast<size_t>(*k)].content);
         if (!record) return error = "drive.file " + e[1] + ": " + record.error(), false;
-        for (const auto& [name, text] : MemberTexts(*record))
-          if (name == e[1].substr(dot + 1)) return value = text, true;
-        return error = "drive.file: no member " + e[1].substr(dot + 1), false;
+        std::string member = e[1].substr(dot + 1);
+        std::optional<int32_t> index;
+        if (const size_t open = member.find('['); open != std::string::npos && member.back() == ']') {
+          index = ParseInt32(member.substr(open + 1, member.size() - open - 2));
+          if (!index || *index < 0) return error = "drive.file: no entry " + member, false;
+          member.resize(open);
+        }
+        for (const auto& [name, text] : MemberTexts(*record)) {
+          if (name != member) continue;
+          if (!index) return value = text, true;
+          // An entry of the book, whose text is its entries joined with ",".
+          size_t from = 0;
+          for (int32_t i = 0; i < *index && from != std::string::npos; ++i) {
+            from = text.find(',', from);
+            if (from != std::string::npos) ++from;
+          }
+          if (from == std::string::npos) return error = "drive.file: no entry " + e[1].substr(dot + 1), false;
+          return value = text.substr(from, text.find(',', from) - from), true;
+        }
+        return error = "drive.file: no member " + member, false;
       }});
 }
 

@@ -64,6 +64,12 @@ json PropertiesJson(const DriveFiles::Properties& props) {
   return j;
 }
 
+// The metadata as JSON text; false when a text in it is not valid UTF-8, which JSON cannot carry.
+bool MetadataText(const json& metadata, std::string& out) {
+  out = metadata.dump(-1, ' ', false, json::error_handler_t::ignore);
+  return out == metadata.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string RandomBoundary() {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device device;
@@ -161,11 +167,12 @@ void DriveFiles::Create(const std::string& name, const std::string& bytes, const
                         FileDone done) {
   json metadata = {{"name", name}, {"parents", {"appDataFolder"}}, {"mimeType", "application/octet-stream"}};
   if (!appProperties.empty()) metadata["appProperties"] = PropertiesJson(appProperties);
-  std::string boundary;
+  std::string text, boundary;
+  if (!MetadataText(metadata, text)) return done(false, {}, "refused a name or property that is not valid UTF-8");
   RestRequest r;
   r.method = "POST";
   r.url = upload_ + "/upload/drive/v3/files?uploadType=multipart";
-  r.body = MultipartBody(metadata.dump(), bytes, boundary);
+  r.body = MultipartBody(text, bytes, boundary);
   r.headers.emplace_back("Content-Type", "multipart/related; boundary=" + boundary);
   send_(std::move(r), FileAnswer(std::move(done)));
 }
@@ -182,9 +189,10 @@ void DriveFiles::Update(const std::string& fileId, const std::string& bytes, con
     r.headers.emplace_back("Content-Type", "application/octet-stream");
   } else {
     const json metadata = {{"appProperties", PropertiesJson(appProperties)}};
-    std::string boundary;
+    std::string text, boundary;
+    if (!MetadataText(metadata, text)) return done(false, {}, "refused a property that is not valid UTF-8");
     r.url = path + "?uploadType=multipart";
-    r.body = MultipartBody(metadata.dump(), bytes, boundary);
+    r.body = MultipartBody(text, bytes, boundary);
     r.headers.emplace_back("Content-Type", "multipart/related; boundary=" + boundary);
   }
   send_(std::move(r), FileAnswer(std::move(done)));

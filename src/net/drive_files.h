@@ -13,8 +13,9 @@
 // a 2xx status and, where a file is expected, a body that reads as a file resource with an id;
 // everything else is a failure whose `why` says what came back ("HTTP 403: ...", "transport: ...",
 // "the answer is not a file list"). A file id is outside input: an id with characters other than
-// A-Z, a-z, 0-9, '_' and '-' is refused before any request is made, and `done` then reports the
-// failure at once, inside the call.
+// A-Z, a-z, 0-9, '_' and '-' is refused before any request is made, and so is a name or app
+// property that is not valid UTF-8 (JSON cannot carry it); `done` then reports the failure at
+// once, inside the call.
 //
 // A DriveFiles may be destroyed while its requests are in flight; their `done` still runs.
 #include <functional>

@@ -115,7 +115,7 @@ engine::Routine GoogleDriveAPI::FindFileAndCreateOrUpdate(std::string savedDataP
 }
 
 void GoogleDriveAPI::CreateNewDriveFile(const std::string& savedDataPath, std::string bytes) {
-  (void)savedDataPath;
+  if (savedDataPath.empty()) return UploadFailed("there is no local backup file to send (no data folder)");
   Drive().Create(kBackupName, bytes, {}, [panel = self()](bool ok, DriveFile file, std::string why) {
     if (!ok) {
       if (panel) panel->UploadFailed("the drive did not create the backup: " + why);
@@ -128,7 +128,7 @@ void GoogleDriveAPI::CreateNewDriveFile(const std::string& savedDataPath, std::s
 }
 
 void GoogleDriveAPI::UpdateDriveFile(const std::string& fileId, const std::string& savedDataPath, std::string bytes) {
-  (void)savedDataPath;
+  if (savedDataPath.empty()) return UploadFailed("there is no local backup file to send (no data folder)");
   Drive().Update(fileId, bytes, {}, [panel = self(), fileId](bool ok, DriveFile, std::string why) {
     if (!ok) {
       if (panel) panel->UploadFailed("the drive did not update the backup " + fileId + ": " + why);
@@ -202,16 +202,18 @@ void GoogleDriveAPI::SetResult(const std::string& bytes) {
     return;
   }
   LocalDataManager::OverwriteLocalDataFromGdrive(*record);
+  // The live state takes the restored values too, so a save that the current scene still makes
+  // before the intro takes over writes them and not the state the restore replaced.
+  SavedRecords restored;
+  restored.player = LocalPlayerDataFrom(*record);
+  restored.shop = LocalShopDataFrom(*record);
+  restored.basket = LocalBasketDataFrom(*record);
+  restored.adventure = LocalAdventureDataFrom(*record);
+  restored.ads = LocalAdsDataFrom(*record);
+  LocalDataManager::Apply(restored, GameManager::Get().tplayer);
   Log::Info("Player data was set from google drive binary data");
   SetIcon(sprite_download, kIconDone);
   engine::World::Get().LoadScene("Scene_Intro");
-}
-
-bool GoogleDriveAPI::GetField(const std::string& name, std::string& out) const {
-  if (name == "drive_api_url") out = Addresses().api;
-  else if (name == "drive_upload_url") out = Addresses().upload;
-  else return false;
-  return true;
 }
 
 namespace {

@@ -19,14 +19,15 @@
 //
 // A press while the cloud account is not signed in starts the sign-in first; the flow goes on once
 // it has succeeded. Every request is asynchronous: no frame waits for the drive.
+#include <functional>
 #include <string>
 
 #include "engine/behaviour.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui/ui_sprite.h"
-#include "player/local_records.h"
 #include "base/result.h"
+#include "player/local_records.h"
 
 namespace fw {
 
@@ -52,7 +53,8 @@ class GoogleDriveAPI : public engine::Behaviour {
   void UploadGoogleDrive();
   void DownloadGoogleDrive();
   // The steps of the two flows. The bytes sent are those queued for the local file at
-  // `savedDataPath`: encoded once, so the upload need not wait for the disk.
+  // `savedDataPath`: encoded once, so the upload need not wait for the disk. Without a local
+  // file (no data folder) nothing is sent and the upload fails.
   void CreateNewDriveFile(const std::string& savedDataPath, std::string bytes);
   void UpdateDriveFile(const std::string& fileId, const std::string& savedDataPath, std::string bytes);
   void DownloadFile(const std::string& fileId);
@@ -61,8 +63,6 @@ class GoogleDriveAPI : public engine::Behaviour {
 
   // A whole backup record from outside bytes: it decodes and holds every member.
   static engine::Result<FernwickPlayerData> ReadBackup(const std::string& bytes);
-
-  bool GetField(const std::string& name, std::string& out) const override;
 
  private:
   engine::Routine FindFileAndCreateOrUpdate(std::string savedDataPath, std::string bytes);

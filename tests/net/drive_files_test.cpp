@@ -111,7 +111,7 @@ TEST(DriveFilesRequestTest, EachCallSendsTheDrivesRequest) {
 
 TEST(DriveFilesRequestTest, CreateSendsMetadataAndContentAsTwoParts) {
   // Content that holds line breaks, NUL bytes and text that looks like a boundary.
-  const std::string content = std::string("--fernwick_\r\n\0\x01\xff", 18) + "--fernwick_abc--\r\n";
+  const std::string content = std::string("--fernwick_\r\n\0\x01\xff", 16) + "--fernwick_abc--\r\n";
   for (const DriveFiles::Properties& props : {DriveFiles::Properties{}, DriveFiles::Properties{{"device", "x"}}}) {
     FakeDrive fake;
     DriveFiles drive("https://api.test", "https://up.test", fake.Sender());
@@ -166,6 +166,28 @@ TEST(DriveFilesRequestTest, IdsThatAreNoDriveIdsAreRefusedWithoutARequest) {
     EXPECT_EQ(reports, 2);
     EXPECT_TRUE(fake.sent.empty());
   }
+}
+
+TEST(DriveFilesRequestTest, TextsThatAreNotUtf8AreRefusedWithoutARequest) {
+  const std::string bad = "caf\xe9";  // Latin-1, not UTF-8
+  FakeDrive fake;
+  DriveFiles drive("https://api.test", "https://up.test", fake.Sender());
+  std::vector<std::string> whys;
+  auto done = [&](bool ok, DriveFile, std::string why) {
+    EXPECT_FALSE(ok);
+    whys.push_back(why);
+  };
+  drive.Create(bad, "x", {}, done);
+  drive.Create("f", "x", {{"k", bad}}, done);
+  drive.Create("f", "x", {{bad, "v"}}, done);
+  drive.Update("id1", "x", {{"k", bad}}, done);
+  EXPECT_EQ(whys.size(), 4u);
+  for (const std::string& why : whys) EXPECT_NE(why.find("UTF-8"), std::string::npos) << why;
+  EXPECT_TRUE(fake.sent.empty());
+  // The content itself is bytes, not text: it goes as it is.
+  drive.Create("caf\xc3\xa9", bad, {}, [](bool, DriveFile, std::string) {});
+  ASSERT_EQ(fake.sent.size(), 1u);
+  EXPECT_NE(fake.sent[0].body.find("\"name\":\"caf\xc3\xa9\""), std::string::npos);
 }
 
 TEST(DriveFilesAnswerTest, ListReadsTheFilesOrReportsWhy) {
