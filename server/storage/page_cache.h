@@ -34,7 +34,10 @@ class RankPageCache {
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<int64_t>{}(k.page * 4 + k.kind) ^ (static_cast<size_t>(k.pageSize) << 40);
+      // Unsigned arithmetic: any page number a request names (up to the largest) hashes without
+      // overflow.
+      const uint64_t mixed = static_cast<uint64_t>(k.page) * 4u + static_cast<uint64_t>(k.kind);
+      return std::hash<uint64_t>{}(mixed) ^ (static_cast<size_t>(k.pageSize) << 40);
     }
   };
   struct Entry {
